@@ -1,0 +1,7 @@
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# Debian's JUCE carries no FLAC or Ogg code of its own: the module links the
+# system codecs, or it fails to load in a host. URL reads go through libcurl.
+pkg_check_modules(LUMBRANT_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc vorbis ogg libcurl)

@@ -1,0 +1,66 @@
+# The engine: JUCE's modules and every source of the system compile once, into
+# the plug-in's shared-code static library. The VST3 module, the tests, the
+# tools and the benchmarks all link this one library.
+juce_add_plugin(Lumbrant
+    PRODUCT_NAME               "${LUMBRANT_PRODUCT_NAME}"
+    COMPANY_NAME               "${LUMBRANT_COMPANY_NAME}"
+    VERSION                    "${LUMBRANT_VERSION}"
+    BUNDLE_ID                  "${LUMBRANT_BUNDLE_ID}"
+    PLUGIN_MANUFACTURER_CODE   "${LUMBRANT_MANUFACTURER_CODE}"
+    PLUGIN_CODE                "${LUMBRANT_PLUGIN_CODE}"
+    FORMATS                    VST3
+    IS_SYNTH                   TRUE
+    NEEDS_MIDI_INPUT           TRUE
+    NEEDS_MIDI_OUTPUT          TRUE
+    IS_MIDI_EFFECT             FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES            Instrument Synth
+    COPY_PLUGIN_AFTER_BUILD    FALSE)
+
+file(GLOB_RECURSE LUMBRANT_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/src/*.cpp")
+target_sources(Lumbrant PRIVATE ${LUMBRANT_SOURCES})
+
+target_include_directories(Lumbrant PUBLIC "${CMAKE_SOURCE_DIR}/src")
+
+target_compile_definitions(Lumbrant
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_USE_MP3AUDIOFORMAT=1
+        JUCE_INCLUDE_FLAC_CODE=0
+        JUCE_INCLUDE_OGGVORBIS_CODE=0
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LADSPA=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        LUMBRANT_VERSION_STRING="${LUMBRANT_VERSION}"
+    INTERFACE
+        $<TARGET_PROPERTY:Lumbrant,COMPILE_DEFINITIONS>)
+
+target_link_libraries(Lumbrant
+    PRIVATE
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_dsp
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::LUMBRANT_CODECS
+        Threads::Threads)
+
+# Programs that link the engine see the module headers it was built with.
+target_include_directories(Lumbrant INTERFACE
+    $<TARGET_PROPERTY:Lumbrant,INCLUDE_DIRECTORIES>)
+
+# The module headers in the engine's interface must not carry JUCE's warnings
+# into our own targets' builds.
+set_target_properties(Lumbrant PROPERTIES
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

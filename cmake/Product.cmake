@@ -1,0 +1,7 @@
+# The one place for the product's facts.
+set(LUMBRANT_PRODUCT_NAME      "LUMBRANT")
+set(LUMBRANT_COMPANY_NAME      "Ferrovale")
+set(LUMBRANT_VERSION           "0.9.22")
+set(LUMBRANT_MANUFACTURER_CODE "Frvl")
+set(LUMBRANT_PLUGIN_CODE       "Lmbr")
+set(LUMBRANT_BUNDLE_ID         "com.ferrovale.lumbrant")

@@ -1,0 +1,38 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Shared fixture makers and the temporary-HOME main, linked by every test binary.
+file(GLOB LUMBRANT_TEST_SUPPORT CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
+add_library(lumbrant_test_support STATIC ${LUMBRANT_TEST_SUPPORT})
+target_link_libraries(lumbrant_test_support PUBLIC Lumbrant GTest::gtest)
+target_include_directories(lumbrant_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests")
+
+# One test binary per source folder: tests/<folder> -> lumbrant_<folder>_tests.
+function(lumbrant_add_test_folder folder)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
+    if(NOT sources)
+        return()
+    endif()
+    string(REPLACE "/" "_" name "${folder}")
+    set(target "lumbrant_${name}_tests")
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE lumbrant_test_support)
+    target_compile_definitions(${target} PRIVATE
+        LUMBRANT_VST3_BUNDLE="${LUMBRANT_VST3_BUNDLE}"
+        LUMBRANT_RENDER_TOOL="$<TARGET_FILE:lumbrant-render>")
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 600 LABELS "${folder}")
+    set(LUMBRANT_LAST_TEST_TARGET ${target} PARENT_SCOPE)
+endfunction()
+
+foreach(folder processor analysis effects library export editor)
+    lumbrant_add_test_folder(${folder})
+endforeach()
+
+# The end-to-end test loads the built VST3 module as a host does.
+lumbrant_add_test_folder(e2e)
+if(TARGET lumbrant_e2e_tests)
+    add_dependencies(lumbrant_e2e_tests Lumbrant_VST3 lumbrant-render)
+endif()

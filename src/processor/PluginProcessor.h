@@ -1,0 +1,457 @@
+#pragma once
+
+// QuorvelAudioProcessor: the plug-in's one processor. It owns the nine lanes, the
+// render snapshots handed to the audio thread, the voices and effect states of the
+// audio engine, the meters the editor polls, the library lists and caches, the
+// generate history, the two worker threads and the log.
+//
+// Threads and locks:
+// - The host's audio thread runs processBlock only. It takes no lock, allocates
+//   nothing and reads the lanes only through the published RenderState.
+// - Every other thread (message thread, host state thread, the two workers and the
+//   short-lived threads they start) changes and reads lanes under `laneLock`, a
+//   recursive critical section that also guards the library lists, the scope, the
+//   render publishing and the generate stacks.
+// - `libraryMutex`, `generationMutex`, `indexCacheMutex` and `preparedCacheMutex`
+//   are never held together with `laneLock`: take the lane lock, release it, then
+//   take the other. `logMutex` may be taken while `laneLock` is held, never the
+//   other way round.
+// - Every field written by one thread and read by another without a lock is an
+//   atomic; meters and positions use relaxed order.
+//
+// The methods live in files by concern: Lifecycle.cpp, Log.cpp, Parameters.cpp,
+// RenderPublish.cpp, Playback*.cpp, LaneSettings.cpp, and so on.
+
+#include "analysis/AbortFlag.h"
+#include "effects/EffectRecords.h"
+#include "effects/ParameterTables.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QuorvelAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int laneCount = 9;
+    static constexpr int stepSlots = 32;
+    static constexpr int overviewColumns = 512;
+    static constexpr int sidechainSlots = 11; // lanes 0..8, host beat 9, automatic 10
+    static constexpr int preparedScratchSamples = 8192;
+
+    using BufferPtr = std::shared_ptr<const juce::AudioBuffer<float>>;
+    using Overview = std::array<float, overviewColumns>;
+
+    /** Engine lane names, Kick to Top Loop. */
+    static const char* laneName (int lane) noexcept;
+
+    /** Default lane level in dB, Kick to Top Loop. */
+    static float defaultChannelGain (int lane) noexcept;
+
+    //==============================================================================
+    /** An immutable decoded sample ready to commit; shared as a pointer to const. */
+    struct PreparedSample
+    {
+        BufferPtr buffer;
+        Overview waveMin {}, waveMax {};
+        double sampleRate = 44100.0;
+        bool isLoop = false;
+        int bars = 1;
+        double fileBpm = 0.0;
+        bool keyValid = false, keyCentsValid = false, keyMinor = false;
+        int keyRoot = 0;
+        double keyCents = 0.0;
+        double keyConfidence = 0.0;
+        juce::String name;
+        juce::String path;
+    };
+    using PreparedPtr = std::shared_ptr<const PreparedSample>;
+
+    //==============================================================================
+    /** One lane as the user and the generator set it. Guarded by `laneLock`. */
+    struct SampleChannel
+    {
+        /** One logged waveform edit: op code 1..10, three parameters, a seed for
+            the re-chop, the stage it reads from and optional clip audio. */
+        struct EditOp
+        {
+            int32_t t = 0;
+            double a = 0.0, b = 0.0, c = 0.0;
+            int64_t seed = 0;
+            int32_t src = -1;
+            BufferPtr clip;
+        };
+
+        /** One waveform undo entry, taken just before an edit. */
+        struct EditSnapshot
+        {
+            BufferPtr buffer;
+            std::vector<float> cuts;
+            float slip = 0.0f;
+            int64_t seq = 0;
+            int32_t active = 0;
+        };
+
+        /** Everything that belongs to a lane's sample, captured before another
+            sample replaced it. Shares its buffers with the lane. */
+        struct SampleState
+        {
+            BufferPtr current, unedited, loopSource, flipSource, flipResult;
+            juce::AudioBuffer<float> clipboard;
+            std::vector<EditSnapshot> undoSnapshots, redoSnapshots;
+            std::vector<EditOp> editLog;
+            int32_t active = 0, clipCount = -1, flipSrc = -1;
+            double clipA = 0.0, clipB = 0.0;
+            std::vector<float> cuts;
+            float slip = 0.0f;
+            double rate = 44100.0;
+            float fadeIn = 0.0f, fadeOut = 0.0f, trimStart = 0.0f, trimEnd = 1.0f;
+            Overview waveMin {}, waveMax {};
+            bool isLoop = false, keyValid = false, keyCentsValid = false, keyMinor = false;
+            int32_t bars = 1, keyRoot = 0;
+            double fileBpm = 0.0, keyCents = 0.0;
+            double loopRenderedPitch = 0.0, loopRenderedBpm = 0.0;
+            float loopRenderedSwing = 0.0f;
+            juce::String name, samplePath;
+        };
+
+        SampleChannel();
+
+        BufferPtr current;                     // the buffer that plays, after all edits
+        BufferPtr unedited;                    // base audio before any waveform edit
+        juce::AudioBuffer<float> clipboard;    // last copied or cut piece
+        std::vector<EditOp> editLog;
+        int32_t active = 0;                    // editLog entries in force
+        int32_t clipCount = -1;                // stage the clipboard was copied from
+        double clipA = 0.0, clipB = 0.0;       // clipboard region in that stage
+        int32_t flipSrc = -1;
+        float slip = 0.0f;                     // circular shift, fraction of length, -1..1
+        BufferPtr gestureBase;                 // buffer a slip gesture started from
+        float gestureSlip = 0.0f, gestureOffset = 0.0f;
+        bool slipNoWrap = false;
+        BufferPtr moveBase;                    // buffer a region-move gesture started from
+        BufferPtr flipSource, flipResult;
+        std::vector<EditSnapshot> undoSnapshots, redoSnapshots; // at most 16 each
+        std::vector<SampleState> undoStates, redoStates;        // at most 8 each
+        bool sampleSwapped = false;
+        int32_t gainRegionStart = -1, gainRegionEnd = -1;
+        int64_t gainRegionStamp = 0;
+        std::vector<float> cuts;               // cut positions, fractions 0..1
+        double rate = 44100.0;                 // sample rate of `current`
+        float fadeIn = 0.0f, fadeOut = 0.0f;   // fractions of the trimmed region, 0..0.49
+        float trimStart = 0.0f, trimEnd = 1.0f; // played region, fractions of the buffer
+        Overview waveMin {}, waveMax {};
+        bool isLoop = false;
+        bool searchLoop = true;
+        bool repeatEnabled = false;
+        int32_t repeatCycleBeats = 4;          // 1, 2, 4, 8 or 16 beats
+        bool sequencerEnabled = false;
+        int32_t bars = 1;
+        double fileBpm = 0.0;
+        juce::String name;
+        juce::String samplePath;
+        std::array<bool, stepSlots> steps {};
+        std::array<uint8_t, stepSlots> stepVel {};   // 1..127
+        std::array<uint8_t, stepSlots> stepDelay {}; // 1/480 beat, 0..60
+        QuorvelPump::Params pump;
+        int32_t category = -1;                 // 0..9, -1 = the lane's own index
+        int32_t subtype = 0;                   // sub-code 10..15 or 0
+        int32_t patternLength = 16;            // 8..32
+        float volume = 0.8f;                   // linear gain 0..4
+        float density = 0.5f;                  // 0..1
+        float pan = 0.0f;                      // -1..1
+        int32_t semitones = 0;                 // fine tune, -12..12
+        bool locked = true;                    // tune lock, always on in use
+        int32_t targetRoot = -1;               // 0..11 (C = 0), -1 none
+        bool targetMinor = false;
+        bool keyValid = false, keyCentsValid = false, keyMinor = false;
+        int32_t keyRoot = 0;
+        double keyCents = 0.0;
+        double keyShift = 0.0;                 // semitones to the target key
+        bool eqOn = false;
+        std::array<QuorvelEq::BandSet, QuorvelEq::setCount> eqBands {};
+        int32_t eqCounter = 0;
+        float eqOut = 0.0f;                    // dB, -15..15
+        bool eqAdaptiveQ = false;
+        std::array<QuorvelFx::Params, QuorvelFx::effectCount> fx {};
+        QuorvelTransient::Params shaper;
+        int32_t shaperCounter = 0;
+        PreparedPtr loopSource;           // unstretched loop for re-renders
+        double loopRenderedPitch = 0.0;
+        double loopRenderedBpm = 0.0;
+        bool levelTouched = false;
+        float loopRenderedSwing = 0.0f;
+        int32_t loopRenderSerial = 0;
+        bool hold = false;
+        bool mute = false;
+        bool solo = false;
+        bool playbackEnabled = true;
+        int32_t restartCounter = 0;
+        int32_t armCounter = 0;
+        bool armOnEntry = false;
+        int32_t swapCounter = 0;
+        int32_t previewCounter = 0;
+        int32_t trimCounter = 0;
+    };
+
+
+    //==============================================================================
+    /** One lane's playback fields, copied from the lane when a snapshot is built. */
+    struct RenderChannel
+    {
+        BufferPtr current;
+        int32_t frames = 0;
+        double rate = 44100.0;
+        float fadeIn = 0.0f, fadeOut = 0.0f, trimStart = 0.0f, trimEnd = 1.0f;
+        bool isLoop = false, repeatEnabled = false, sequencerEnabled = false;
+        bool playbackEnabled = true, mute = false, solo = false;
+        int32_t repeatCycleBeats = 4, bars = 1, patternLength = 16, semitones = 0;
+        double pitch = 0.0;        // semitones + (loop ? 0 : keyShift)
+        bool eqOn = false;
+        std::array<QuorvelEq::BandSet, QuorvelEq::setCount> eqBands {};
+        int32_t eqCounter = 0;
+        float eqOut = 0.0f;
+        bool eqAdaptiveQ = false;
+        std::array<QuorvelFx::Params, QuorvelFx::effectCount> fx {};
+        QuorvelTransient::Params shaper;
+        int32_t shaperCounter = 0;
+        float volume = 0.8f, pan = 0.0f;
+        int32_t category = 0;      // the lane's category, or its index when unset
+        std::array<bool, stepSlots> steps {};
+        std::array<uint8_t, stepSlots> stepVel {};
+        std::array<uint8_t, stepSlots> stepDelay {};
+        QuorvelPump::Params pump;
+        int32_t restartCounter = 0, armCounter = 0, previewCounter = 0, trimCounter = 0, swapCounter = 0;
+        bool armOnEntry = false;
+
+        RenderChannel();
+    };
+
+    /** The immutable snapshot the audio thread reads: nine channels and two counters. */
+    struct RenderState
+    {
+        std::array<RenderChannel, laneCount> channels;
+        int32_t transportCounter = 0;
+        int32_t stepGridCounter = 0;
+    };
+
+    /** The audio thread's playback state of one lane. */
+    struct VoiceState
+    {
+        double position = 0.0;      // read position in frames of the sounding copy
+        bool active = false;
+        bool armed = false;         // waits for the next sync entry point
+        bool ducked = false;        // fading out for a pending generate request
+        float duckGain = 1.0f;
+        int32_t seenRestart = 0, seenArm = 0, seenPreview = 0, seenTrim = 0, seenSwap = 0;
+        RenderChannel copy;         // the record the voice last adopted
+        RenderChannel previous;     // the record sounding when a new sample arrived
+        bool entryPending = false;
+        double previousPos = 0.0;
+        bool previousActive = false;
+        int32_t crossfadeLeft = 0;
+        int32_t deferredSamples = 0;
+        bool deferredPending = false;
+        float deferredGain = 1.0f;
+        float triggerGain = 1.0f;
+    };
+
+    //==============================================================================
+    /** The per-lane waveform data handed to the editor. */
+    struct SampleView
+    {
+        juce::String name;
+        Overview waveMin {}, waveMax {};
+        int frames = 0;
+        float fadeIn = 0.0f, fadeOut = 0.0f;
+        double playPos = -1.0;
+        float trimStart = 0.0f, trimEnd = 1.0f;
+    };
+
+    /** The sample facts of one lane. */
+    struct ChannelSampleInfo
+    {
+        bool hasSample = false;
+        bool isLoop = false;
+        int bars = 0;
+        double fileBpm = 0.0;
+        double seconds = 0.0;
+    };
+
+    //==============================================================================
+    QuorvelAudioProcessor();
+    ~QuorvelAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Log. Any thread but the audio thread.
+    void appendLog (const juce::String& message);
+    /** $HOME/.config/Quorvel on Linux: the log, library list, index cache and report. */
+    static juce::File dataFolder();
+    static juce::File logFile();
+    static juce::File libraryIndexFile();
+
+    //==============================================================================
+    // Render snapshot hand-off. The caller holds `laneLock`.
+    void publishRender();
+
+    //==============================================================================
+    // Library packs (message thread, host state thread).
+    void restoreGlobalLibrary();
+
+    //==============================================================================
+    // Stereo host parameters (six per lane). getStereoParams takes no lock and is
+    // safe on the audio thread; the others run on the message thread.
+    QuorvelFx::Params getStereoParams (int lane) const noexcept;
+    void setStereoParams (int lane, const QuorvelFx::Params& record, bool notify);
+    void stereoGesture (int lane, int slot, bool begin);
+
+    //==============================================================================
+    // Lane access for the editor, the state, the workers and tests: the lock that
+    // guards the lanes and the lanes themselves. Hold `laneLock` while reading them.
+    juce::CriticalSection& getLaneLock() noexcept { return laneLock; }
+
+    //==============================================================================
+    // Test seams. A stand-in worker body lets tests check the shutdown protocol
+    // with a worker that ignores its stop flag for a while.
+    struct WorkerHooks
+    {
+        std::function<void (QuorvelAudioProcessor&)> libraryBody;
+        std::function<void (QuorvelAudioProcessor&)> generationBody;
+        bool failGenerationStart = false;
+    };
+    /** Hooks picked up by the next processor constructed on this thread. */
+    static void setNextWorkerHooks (WorkerHooks hooks);
+
+    //==============================================================================
+    // Shared state. Atomics unless marked plain.
+    std::array<SampleChannel, laneCount> lanes;
+    juce::CriticalSection laneLock;
+
+    std::atomic<RenderState*> publishedRender { nullptr };
+    std::atomic<RenderState*> renderInUse { nullptr };
+    std::vector<std::unique_ptr<RenderState>> retiredRenders; // publishers only, under laneLock
+    int32_t transportCounter = 0;                             // under laneLock
+    int32_t stepGridCounter = 0;                              // under laneLock
+    std::array<int, laneCount> rowOrder { { 0, 5, 2, 1, 3, 4, 6, 7, 8 } }; // under laneLock
+    std::atomic<int32_t> rowOrderCounter { 0 };
+
+    // Audio engine state: audio thread only (prepareToPlay runs while it is idle).
+    std::array<VoiceState, laneCount> voices;
+    juce::AudioBuffer<float> laneScratch; // lane l in channels 2l and 2l + 1
+    double currentSampleRate = 44100.0;
+    std::atomic<double> sharedSampleRate { 44100.0 };
+    double internalBeat = 0.0;
+    int64_t lastStepIndex = -1;
+    bool wasPlaying = false, hadHostPosition = false;
+    double expectedBeat = 0.0;
+    int32_t seenTransportCounter = 0, seenStepGridCounter = 0;
+    uint32_t seenRequestCounter = 0;
+    std::array<std::vector<float>, sidechainSlots> pumpPhase;
+    std::array<double, sidechainSlots> pumpSinceTrigger {};
+    std::array<float, laneCount> pumpGain {};                 // the sidechain pump's gain per lane
+    std::array<std::array<float, 2048>, laneCount> analyserRing {};
+    std::array<std::atomic<int32_t>, laneCount> analyserWrite {};
+    double masterMeanSquareLeft = 0.0, masterMeanSquareRight = 0.0;
+    std::array<float, laneCount> analysisLow {}, analysisHigh {};
+
+    // Transport, settings and counters shared with other threads.
+    std::atomic<double> hostBpm { 128.0 };
+    std::atomic<bool> hostTempoKnown { false };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<int32_t> currentStep { -1 };
+    std::atomic<float> beatPhase { -1.0f };
+    std::atomic<int32_t> stepCount { 32 };
+    std::atomic<float> swing { 0.0f };
+    std::atomic<bool> swingUser { false };
+    std::atomic<float> masterGain { 1.0f };
+    std::atomic<int32_t> generateQuantize { 3 };
+    std::atomic<int32_t> grooveStyle { 0 };
+    std::atomic<int64_t> editSequence { 0 };
+    std::atomic<int32_t> flipCounter { 0 };
+    std::atomic<bool> grooveRunning { false };
+
+    // Meters: written by the audio thread, read (and some reset) by the editor.
+    std::array<std::atomic<float>, laneCount> laneLevels {};
+    std::array<std::atomic<float>, laneCount> lanePeaks {};
+    std::array<std::atomic<float>, laneCount> lanePeakSinceRead {};
+    std::array<std::array<std::atomic<float>, laneCount>, 4> laneAnalysis {}; // rms, low, mid, high
+    std::array<std::atomic<float>, laneCount> lanePlayPositions {};
+    std::atomic<float> masterRmsLeft { 0.0f }, masterRmsRight { 0.0f };
+    std::atomic<float> masterPeakLeft { 0.0f }, masterPeakRight { 0.0f }, masterPeakHold { 0.0f };
+    std::array<std::atomic<float>, laneCount> compGainReduction {};
+    std::array<std::atomic<float>, laneCount> compLevel {};
+    std::array<std::array<std::atomic<float>, 4>, laneCount> stereoMeters {};
+    std::array<std::array<std::atomic<float>, 4>, laneCount> shaperBandGain {};
+    std::array<std::atomic<float>, laneCount> shaperClip {};
+
+    // Stereo host parameters: slot 0 the switch, slots 1..8 the values v[0..7];
+    // null where no parameter exists (WIDTH, MAGIC, AUTO FIX).
+    std::array<std::array<juce::RangedAudioParameter*, 9>, laneCount> stereoParams {};
+    std::array<std::array<std::atomic<bool>, 9>, laneCount> stereoGestureOpen {};
+
+    // Worker threads and their flags.
+    std::thread libraryThread;
+    std::mutex libraryMutex;
+    std::condition_variable libraryWake;
+    std::atomic<bool> libraryStop { false };
+    std::atomic<bool> libraryFinished { false };
+    std::atomic<const char*> libraryWorkerStage { "idle" };
+
+    std::thread generationThread;
+    std::mutex generationMutex;
+    std::condition_variable generationWake;
+    std::atomic<bool> generationStop { false };
+    std::atomic<int32_t> pendingRequest { -2 };
+    std::atomic<uint32_t> generateLaneMask { 0 };
+    std::atomic<uint32_t> generateRequestCounter { 0 };
+    std::atomic<uint32_t> generateServedCounter { 0 };
+    std::atomic<int32_t> generationCounter { 0 };
+    std::atomic<bool> generateRequested { false };
+    std::atomic<const char*> generationWorkerStage { "idle" };
+
+    std::atomic<bool> closing { false };
+    std::mutex logMutex;
+
+    juce::AudioFormatManager formatManager;
+
+private:
+    void stopWorkers();
+    void prepareEffects (double sampleRate);
+    void libraryWorkerLoop();
+    void generationWorkerLoop();
+    void addStereoParameters();
+    void setLaneDefaults();
+
+    WorkerHooks hooks;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessor)
+};

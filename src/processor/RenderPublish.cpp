@@ -1,0 +1,71 @@
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+void copyChannel (QuorvelAudioProcessor::RenderChannel& out, const QuorvelAudioProcessor::SampleChannel& lane, int laneIndex)
+{
+    out.current = lane.current;
+    out.frames = lane.current != nullptr ? lane.current->getNumSamples() : 0;
+    out.rate = lane.rate;
+    out.fadeIn = lane.fadeIn;
+    out.fadeOut = lane.fadeOut;
+    out.trimStart = lane.trimStart;
+    out.trimEnd = lane.trimEnd;
+    out.isLoop = lane.isLoop;
+    out.repeatEnabled = lane.repeatEnabled;
+    out.sequencerEnabled = lane.sequencerEnabled;
+    out.playbackEnabled = lane.playbackEnabled;
+    out.mute = lane.mute;
+    out.solo = lane.solo;
+    out.repeatCycleBeats = lane.repeatCycleBeats;
+    out.bars = lane.bars;
+    out.patternLength = lane.patternLength;
+    out.semitones = lane.semitones;
+    // Loops carry their key shift in their rendered audio; one-shots are shifted at playback.
+    out.pitch = lane.semitones + (lane.isLoop ? 0.0 : lane.keyShift);
+    out.eqOn = lane.eqOn;
+    out.eqBands = lane.eqBands;
+    out.eqCounter = lane.eqCounter;
+    out.eqOut = lane.eqOut;
+    out.eqAdaptiveQ = lane.eqAdaptiveQ;
+    out.fx = lane.fx;
+    out.shaper = lane.shaper;
+    out.shaperCounter = lane.shaperCounter;
+    out.volume = lane.volume;
+    out.pan = lane.pan;
+    out.category = lane.category >= 0 ? lane.category : laneIndex;
+    out.steps = lane.steps;
+    out.stepVel = lane.stepVel;
+    out.stepDelay = lane.stepDelay;
+    out.pump = lane.pump;
+    out.restartCounter = lane.restartCounter;
+    out.armCounter = lane.armCounter;
+    out.previewCounter = lane.previewCounter;
+    out.trimCounter = lane.trimCounter;
+    out.swapCounter = lane.swapCounter;
+    out.armOnEntry = lane.armOnEntry;
+}
+} // namespace
+
+void QuorvelAudioProcessor::publishRender()
+{
+    const juce::ScopedLock lock (laneLock);
+
+    auto fresh = std::make_unique<RenderState>();
+    fresh->transportCounter = transportCounter;
+    fresh->stepGridCounter = stepGridCounter;
+    for (int l = 0; l < laneCount; ++l)
+        copyChannel (fresh->channels[(size_t) l], lanes[(size_t) l], l);
+
+    // Exchange first, then look at what the audio thread holds: a snapshot the
+    // audio thread stored before this read is kept, and one it tries to store
+    // afterwards fails its re-check and is never touched.
+    RenderState* superseded = publishedRender.exchange (fresh.release());
+    if (superseded != nullptr)
+        retiredRenders.emplace_back (superseded);
+
+    RenderState* inUse = renderInUse.load();
+    retiredRenders.erase (std::remove_if (retiredRenders.begin(), retiredRenders.end(),
+                                          [inUse] (const std::unique_ptr<RenderState>& r) { return r.get() != inUse; }),
+                          retiredRenders.end());
+}

@@ -1,0 +1,98 @@
+#include "Options.h"
+
+#include <cmath>
+
+namespace lumbrant::render
+{
+namespace
+{
+bool parseNumber (const juce::String& text, double lo, double hi, double& out)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
+        return false;
+    const double value = trimmed.getDoubleValue();
+    if (! std::isfinite (value) || value < lo || value > hi)
+        return false;
+    out = value;
+    return true;
+}
+} // namespace
+
+juce::String usage()
+{
+    return "usage:\n"
+           "  lumbrant-render --vst3 BUNDLE [--bpm N] [--seconds S] [--out FILE.wav]\n"
+           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n";
+}
+
+juce::String parseOptions (const juce::StringArray& args, Options& options)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& flag = args[i];
+        auto value = [&] (juce::String& out) -> bool
+        {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+
+        juce::String text;
+        if (flag == "--vst3")
+        {
+            if (! value (options.vst3Bundle))
+                return "--vst3 needs a bundle path";
+        }
+        else if (flag == "--library")
+        {
+            if (! value (text))
+                return "--library needs a folder";
+            options.libraries.add (text);
+        }
+        else if (flag == "--bpm")
+        {
+            if (! value (text) || ! parseNumber (text, 20.0, 400.0, options.bpm))
+                return "--bpm needs a tempo between 20 and 400";
+        }
+        else if (flag == "--seconds")
+        {
+            if (! value (text) || ! parseNumber (text, 0.01, 3600.0, options.seconds))
+                return "--seconds needs a duration between 0.01 and 3600";
+        }
+        else if (flag == "--bars")
+        {
+            double bars = 0.0;
+            if (! value (text) || ! parseNumber (text, 1.0, 512.0, bars) || bars != std::floor (bars))
+                return "--bars needs a whole number between 1 and 512";
+            options.bars = (int) bars;
+        }
+        else if (flag == "--key")
+        {
+            if (! value (options.key))
+                return "--key needs a key such as \"A min\"";
+        }
+        else if (flag == "--out")
+        {
+            if (! value (text))
+                return "--out needs a file name";
+            options.out = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+        }
+        else if (flag == "--help" || flag == "-h")
+        {
+            return usage();
+        }
+        else
+        {
+            return "unknown argument: " + flag;
+        }
+    }
+
+    if (options.vst3Bundle.isNotEmpty() && ! options.libraries.isEmpty())
+        return "--vst3 and --library cannot be combined";
+    if (options.out == juce::File())
+        options.out = juce::File::getCurrentWorkingDirectory().getChildFile ("lumbrant-render.wav");
+    return {};
+}
+} // namespace lumbrant::render

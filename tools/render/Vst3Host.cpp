@@ -1,0 +1,105 @@
+#include "Vst3Host.h"
+
+#include "HostTransport.h"
+#include "WavOutput.h"
+
+#include <iostream>
+
+namespace lumbrant::render
+{
+namespace
+{
+void fact (const juce::String& key, const juce::String& value)
+{
+    std::cout << key << ": " << value << std::endl;
+}
+
+juce::String busNames (juce::AudioPluginInstance& plugin, bool isInput)
+{
+    juce::StringArray names;
+    for (int i = 0; i < plugin.getBusCount (isInput); ++i)
+        if (auto* bus = plugin.getBus (isInput, i))
+            names.add (bus->getName() + " (" + juce::String (bus->getNumberOfChannels()) + ")");
+    return names.isEmpty() ? juce::String ("none") : names.joinIntoString (", ");
+}
+} // namespace
+
+int hostVst3 (const Options& options)
+{
+    const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile (options.vst3Bundle);
+    if (! bundle.exists())
+    {
+        std::cerr << "lumbrant-render: no VST3 bundle at " << bundle.getFullPathName() << std::endl;
+        return 2;
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+    if (types.isEmpty())
+    {
+        std::cerr << "lumbrant-render: " << bundle.getFullPathName() << " holds no VST3 plug-in class" << std::endl;
+        return 3;
+    }
+
+    const auto& description = *types.getFirst();
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (description, options.sampleRate, options.blockSize, error);
+    if (plugin == nullptr)
+    {
+        std::cerr << "lumbrant-render: the plug-in did not load: " << error << std::endl;
+        return 4;
+    }
+
+    fact ("classes", juce::String (types.size()));
+    fact ("name", description.name);
+    fact ("vendor", description.manufacturerName);
+    fact ("category", description.category);
+    fact ("version", description.version);
+    fact ("instrument", description.isInstrument ? "yes" : "no");
+    fact ("input buses", busNames (*plugin, true));
+    fact ("output buses", busNames (*plugin, false));
+    fact ("midi input", plugin->acceptsMidi() ? "yes" : "no");
+    fact ("midi output", plugin->producesMidi() ? "yes" : "no");
+    fact ("parameters", juce::String (plugin->getParameters().size()));
+
+    HostTransport transport (options.bpm, options.sampleRate);
+    plugin->setPlayHead (&transport);
+    plugin->setPlayConfigDetails (0, 2, options.sampleRate, options.blockSize);
+    plugin->prepareToPlay (options.sampleRate, options.blockSize);
+
+    const int total = (int) std::ceil (options.seconds * options.sampleRate);
+    const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(), 2);
+    juce::AudioBuffer<float> block (channels, options.blockSize);
+    juce::AudioBuffer<float> output (2, total);
+    output.clear();
+    juce::MidiBuffer midi;
+
+    for (int done = 0; done < total;)
+    {
+        const int n = juce::jmin (options.blockSize, total - done);
+        block.setSize (channels, n, false, false, true);
+        block.clear();
+        midi.clear();
+        plugin->processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, done, block, juce::jmin (c, block.getNumChannels() - 1), 0, n);
+        transport.advance (n);
+        done += n;
+    }
+    plugin->releaseResources();
+
+    fact ("bpm", juce::String (options.bpm, 2));
+    fact ("seconds", juce::String (options.seconds, 3));
+    fact ("peak", juce::String (output.getMagnitude (0, total), 6));
+
+    const auto failure = writeWav (options.out, output, options.sampleRate);
+    if (failure.isNotEmpty())
+    {
+        std::cerr << "lumbrant-render: " << failure << std::endl;
+        return 5;
+    }
+    fact ("wrote", options.out.getFullPathName());
+    return 0;
+}
+} // namespace lumbrant::render

@@ -1,0 +1,32 @@
+#!/bin/bash
+# Sets up a fresh Debian 12 machine, builds, and passes the tests:
+# the whole suite in a release build and under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and the concurrency stress tests under
+# ThreadSanitizer. Tests that open a window run under a virtual display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+export CTEST_OUTPUT_ON_FAILURE=1
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_odr_violation=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+jobs="$(nproc)"
+
+run_ctest() {
+    local dir="$1"; shift
+    xvfb-run -a ctest --test-dir "$dir" -j "$jobs" --timeout 900 "$@"
+}
+
+echo "== release build"
+bash scripts/build.sh release
+run_ctest build
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+bash scripts/build.sh address
+run_ctest build-asan
+
+echo "== ThreadSanitizer build (concurrency stress tests)"
+bash scripts/build.sh thread
+run_ctest build-tsan -R "Stress"

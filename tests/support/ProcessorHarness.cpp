@@ -1,0 +1,38 @@
+#include "support/ProcessorHarness.h"
+
+#include <thread>
+
+namespace lumbrant::test
+{
+juce::StringArray logLines()
+{
+    juce::StringArray lines;
+    lines.addTokens (QuorvelAudioProcessor::logFile().loadFileAsString(), "\r\n", "");
+    lines.removeEmptyStrings();
+    return lines;
+}
+
+void clearLog()
+{
+    QuorvelAudioProcessor::logFile().deleteFile();
+}
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return true;
+}
+
+QuorvelAudioProcessor::RenderState publishedSnapshot (QuorvelAudioProcessor& processor)
+{
+    const juce::ScopedLock lock (processor.getLaneLock());
+    const auto* state = processor.publishedRender.load();
+    return state != nullptr ? *state : QuorvelAudioProcessor::RenderState {};
+}
+} // namespace lumbrant::test

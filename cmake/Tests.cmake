@@ -27,7 +27,7 @@ function(lumbrant_add_test_folder folder)
     set(LUMBRANT_LAST_TEST_TARGET ${target} PARENT_SCOPE)
 endfunction()
 
-foreach(folder processor analysis effects library export editor)
+foreach(folder processor realtime analysis effects library export editor)
     lumbrant_add_test_folder(${folder})
 endforeach()
 

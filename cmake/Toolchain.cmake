@@ -13,7 +13,10 @@ endif()
 set(LUMBRANT_SANITIZE "" CACHE STRING "Sanitizer build: '', 'address' or 'thread'")
 
 if(LUMBRANT_SANITIZE STREQUAL "address")
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # shift-base is left out: JUCE's FLAC reader shifts negative samples left to
+    # scale them, which GCC defines (two's complement) but UBSan reports on every
+    # FLAC file decoded.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=shift-base -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(LUMBRANT_SANITIZED=1)
 elseif(LUMBRANT_SANITIZE STREQUAL "thread")

@@ -87,24 +87,41 @@ struct OffsetScore
 };
 
 /** Best grid offset for a pair period: each hit scores a Gaussian of its
-    distance from the nearest pair line. Offsets and distances in samples. */
+    distance from the nearest pair line. Offsets and distances in samples;
+    halfWidth stays below a quarter of the period. */
 OffsetScore bestOffset (const std::vector<Hit>& hits, double period, double halfWidth,
                         double offsetStep, double sigma)
 {
     OffsetScore best;
     const double inverseSigmaSquared = 1.0 / (sigma * sigma);
     const double half = period / 2.0;
+
+    // Each hit's phase within the period, taken once; the offset then only
+    // shifts it by less than the period.
+    std::vector<double> phase (hits.size());
+    for (size_t h = 0; h < hits.size(); ++h)
+    {
+        double p = std::fmod (hits[h].pos, period);
+        phase[h] = p < 0.0 ? p + period : p;
+    }
+
     for (double o = -halfWidth; o <= halfWidth; o += offsetStep)
     {
         double score = 0.0;
-        for (const auto& hit : hits)
+        for (size_t h = 0; h < hits.size(); ++h)
         {
-            double d = std::fmod (hit.pos - o, period);
+            // (pos - o) folded into (-period/2, period/2].
+            double d = phase[h] - o;
             if (d < 0.0)
                 d += period;
+            else if (d >= period)
+                d -= period;
             if (d > half)
                 d -= period;
-            score += hit.strength * std::exp (-d * d * inverseSigmaSquared);
+            // Beyond 26 sigma a hit adds less than 1e-304: skip the exponential.
+            const double exponent = d * d * inverseSigmaSquared;
+            if (exponent < 700.0)
+                score += hits[h].strength * std::exp (-exponent);
         }
         if (score > best.score)
         {

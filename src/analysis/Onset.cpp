@@ -29,10 +29,19 @@ std::vector<OnsetPeak> onsetPeaks (const float* mono, int frames, double rate,
     for (int i = 0; i < frameCount; ++i)
     {
         const float* x = mono + (size_t) i * (size_t) hop;
-        double sum = 0.0;
-        for (int j = 0; j < frameLength; ++j)
-            sum += (double) x[j] * (double) x[j];
-        rms[(size_t) i] = (float) std::sqrt (sum / frameLength);
+        // Four partial sums keep the double accumulation pipelined.
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int j = 0;
+        for (; j + 3 < frameLength; j += 4)
+        {
+            s0 += (double) x[j] * (double) x[j];
+            s1 += (double) x[j + 1] * (double) x[j + 1];
+            s2 += (double) x[j + 2] * (double) x[j + 2];
+            s3 += (double) x[j + 3] * (double) x[j + 3];
+        }
+        for (; j < frameLength; ++j)
+            s0 += (double) x[j] * (double) x[j];
+        rms[(size_t) i] = (float) std::sqrt (((s0 + s1) + (s2 + s3)) / frameLength);
     }
 
     // Rise over about 6 ms, in frames.
@@ -93,8 +102,36 @@ OnsetList onsetList (const float* mono, int frames, double sampleRate)
 OnsetList onsetStarts (const float* mono, int frames, double sampleRate)
 {
     OnsetList list;
-    for (const auto& p : detail::onsetPeaks (mono, frames, sampleRate, 0.1, 0.04))
-        list.emplace_back (p.startTime, p.strength);
+    if (mono == nullptr || frames < 16384 || ! (sampleRate >= 8000.0) || ! std::isfinite (sampleRate))
+        return list;
+    const int frameLength = std::max (16, truncToInt (0.0015 * sampleRate));
+    const int hop = frameLength / 4;
+    if ((frames - frameLength) / hop < 64)
+        return list;
+
+    // The input is a loop: it is read with its tail before its start and its
+    // head after its end, so a hit on its first samples rises from the tail
+    // instead of going unseen (each frame is compared with one 6 ms earlier),
+    // and a hit on its last samples gets the frames after it. The margin, about
+    // 50 ms, is a whole number of hops, so every other hit keeps its time.
+    const int margin = std::min (hop * (int) std::ceil (0.05 * sampleRate / hop), hop * (frames / hop));
+    std::vector<float> looped ((size_t) frames + 2 * (size_t) margin);
+    for (size_t i = 0; i < looped.size(); ++i)
+        looped[i] = mono[((long long) i - margin + 2LL * frames) % frames];
+
+    // Each hit once: the copies in the margins fall outside the window of one
+    // loop length. The window opens a frame before the start, since an attack
+    // start is read up to a frame early: a hit on the first sample is listed
+    // there, just before 0, rather than at the loop's end.
+    const double marginSeconds = margin / sampleRate;
+    const double windowStart = -frameLength / sampleRate;
+    const double windowEnd = windowStart + frames / sampleRate;
+    for (const auto& p : detail::onsetPeaks (looped.data(), (int) looped.size(), sampleRate, 0.1, 0.04))
+    {
+        const double start = p.startTime - marginSeconds;
+        if (start >= windowStart && start < windowEnd)
+            list.emplace_back (start, p.strength);
+    }
     return list;
 }
 } // namespace QuorvelTempo

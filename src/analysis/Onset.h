@@ -26,7 +26,11 @@ using OnsetList = std::vector<Onset>;
 OnsetList onsetList (const float* mono, int frames, double sampleRate);
 
 /** Envelope peaks reported at their attack start; 40 ms apart at least and at
-    least 0.1 x the largest rise. Used by the grid warp and the loop render. */
+    least 0.1 x the largest rise. The input is read as a loop (its tail before
+    its start), so a hit on its first sample is found too. Each hit is listed
+    once, at a start time from one 1.5 ms frame before 0 to that much before the
+    loop's end: a hit on the first sample comes first, just before 0. Used by
+    the grid warp and the loop render. */
 OnsetList onsetStarts (const float* mono, int frames, double sampleRate);
 
 namespace detail

@@ -1,4 +1,5 @@
 #include "analysis/Stretch.h"
+#include "analysis/StretchResample.h"
 
 #include <climits>
 #include <cmath>
@@ -14,14 +15,6 @@ void copyChannels (const float* const* channels, int channelCount, int frames, C
     into.assign ((size_t) channelCount, {});
     for (int ch = 0; ch < channelCount; ++ch)
         into[(size_t) ch].assign (channels[ch], channels[ch] + frames);
-}
-
-// Band-limited resampling of every channel from `fromFrames` to `toFrames`.
-void resampleChannels (const Channels& from, int fromFrames, Channels& out, int toFrames)
-{
-    out.assign (from.size(), {});
-    for (size_t ch = 0; ch < from.size(); ++ch)
-        resampleSinc (from[ch], fromFrames, out[ch], toFrames);
 }
 
 bool render (const float* const* channels, int channelCount, int inFrames, int outFrames,
@@ -55,7 +48,7 @@ bool render (const float* const* channels, int channelCount, int inFrames, int o
         // is cheaper and cleaner than overlap-add.
         Channels copy;
         copyChannels (channels, channelCount, inFrames, copy);
-        resampleChannels (copy, inFrames, out, outFrames);
+        detail::resampleChannels (copy, inFrames, out, outFrames);
         return true;
     }
 
@@ -80,7 +73,7 @@ bool render (const float* const* channels, int channelCount, int inFrames, int o
         return false;
     }
 
-    resampleChannels (intermediate, intermediateFrames, out, outFrames);
+    detail::resampleChannels (intermediate, intermediateFrames, out, outFrames);
     return true;
 }
 } // namespace

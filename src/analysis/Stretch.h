@@ -36,19 +36,22 @@ bool renderTempoPitch (const float* const* channels, int channelCount, int inFra
 
 /** Waveform-similarity overlap-add stretch of the loop to `outFrames`, along the
     time map that `anchors` give (a linear map with fewer than 2): the audio
-    around each anchor plays at its own speed and the stretch happens between
-    anchors. Returns false (and leaves `out` empty) for no channels, fewer than
-    8192 input or output frames, or a length ratio outside 0.3..3; otherwise
-    `out` holds channelCount vectors of outFrames samples. */
+    around each anchor plays at its own speed and lands where the anchor says,
+    and the stretch happens between anchors. Returns false (and leaves `out`
+    empty) for no channels, fewer than 8192 input or output frames, or a length
+    ratio outside 0.3..3; otherwise `out` holds channelCount vectors of
+    outFrames samples. */
 bool wsolaWarp (const float* const* channels, int channelCount, int inFrames,
                 std::vector<std::vector<float>>& out, int outFrames,
                 const std::vector<QuorvelTempo::WarpAnchor>& anchors, double sampleRate);
 
 /** The similarity search of wsolaWarp: the window start in lo..hi (samples
     into `signal`) whose `length` samples best continue the window at
-    `reference`, pulled towards `expected` (32 samples away cost 0.2 of a
-    normalised correlation). Returns expected when lo > hi. `signal` must hold
-    every sample that max(hi, reference) + length reaches. */
+    `reference`. Only starts in phase with the reference (where the similarity
+    peaks) are candidates; among them the pull towards `expected` (32 samples
+    away cost 0.2 of a normalised correlation) decides. Returns expected when
+    lo > hi. `signal` must hold every sample that max(hi, reference) + length
+    reaches. */
 int wsolaBestStart (const float* signal, int lo, int hi, int reference, int expected, int length);
 
 /** Windowed-sinc resampling of the loop `in` (its first inFrames samples) to

@@ -2,6 +2,7 @@
 
 #include "analysis/AbortFlag.h"
 #include "analysis/Stretch.h"
+#include "analysis/StretchResample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@ namespace QuorvelStretch
 {
 namespace
 {
+constexpr double pi = 3.14159265358979323846;
 constexpr int phaseCount = 512;    // kernel table rows between two input samples
 constexpr int abortInterval = 2048; // output samples between two abort tests
 constexpr int laneWidth = 8;        // partial sums kept apart so the dot product vectorises
@@ -18,7 +20,7 @@ double sinc (double x)
 {
     if (std::abs (x) < 1.0e-9)
         return 1.0;
-    const double pix = M_PI * x;
+    const double pix = pi * x;
     return std::sin (pix) / pix;
 }
 
@@ -43,7 +45,7 @@ struct KernelTable
             for (int k = 0; k < taps; ++k)
             {
                 const double u = (double) (k + 1 - tapsEachSide) - (double) r / phaseCount;
-                const double window = std::abs (u) < halfWidth ? 0.5 * (1.0 + std::cos (M_PI * u / halfWidth)) : 0.0;
+                const double window = std::abs (u) < halfWidth ? 0.5 * (1.0 + std::cos (pi * u / halfWidth)) : 0.0;
                 row[k] = (float) (cutoff * sinc (cutoff * u) * window);
             }
         }
@@ -53,23 +55,22 @@ struct KernelTable
     }
 };
 
-// Sum over k of (row[k] + t * slope[k]) * x[k], in single precision.
-float interpolatedDot (const float* row, const float* slope, float t, const float* x, int stride)
+// Sum over k of kernel[k] * x[k], in single precision.
+float dot (const float* kernel, const float* x, int stride)
 {
     float partial[laneWidth] = {};
     for (int k = 0; k < stride; k += laneWidth)
         for (int lane = 0; lane < laneWidth; ++lane)
-            partial[lane] += (row[k + lane] + t * slope[k + lane]) * x[k + lane];
+            partial[lane] += kernel[k + lane] * x[k + lane];
 
     return ((partial[0] + partial[1]) + (partial[2] + partial[3]))
          + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
 }
 
-void resample (const std::vector<float>& in, int inFrames, std::vector<float>& out, int outFrames)
+// `outputs` hold outFrames zeros on entry; an abort leaves the rest of them.
+void resample (const float* const* inputs, size_t channelCount, int inFrames, float* const* outputs, int outFrames)
 {
-    out.assign ((size_t) std::max (outFrames, 0), 0.0f);
-    inFrames = (int) std::min<long long> (inFrames, (long long) in.size());
-    if (outFrames <= 0 || inFrames < 2)
+    if (channelCount == 0 || outFrames <= 0 || inFrames < 2)
         return;
 
     const double ratio = (double) inFrames / (double) outFrames;
@@ -78,24 +79,10 @@ void resample (const std::vector<float>& in, int inFrames, std::vector<float>& o
     if (halfWidth > (double) (1 << 24))
         return; // a shrink by over a million: nothing of the input's band is left
     const int tapsEachSide = (int) std::ceil (halfWidth);
-    const KernelTable kernel (cutoff, halfWidth, tapsEachSide);
+    const KernelTable table (cutoff, halfWidth, tapsEachSide);
+    const int stride = table.stride;
 
-    // The input is a loop: the taps before its start read its end and the taps
-    // after its end read its start, so the result loops without a click at its
-    // seam. padded[m] = in[(m - e) mod inFrames]; the zeros after it only meet
-    // the table's zero padding.
-    std::vector<float> padded ((size_t) inFrames + (size_t) kernel.stride + 1, 0.0f);
-    const auto wrapped = [&] (long long m)
-    {
-        long long index = (m - tapsEachSide) % inFrames;
-        return in[(size_t) (index < 0 ? index + inFrames : index)];
-    };
-    for (int m = 0; m < tapsEachSide; ++m)
-        padded[(size_t) m] = wrapped (m);
-    std::copy (in.begin(), in.begin() + inFrames, padded.begin() + tapsEachSide);
-    for (long long m = (long long) inFrames + tapsEachSide; m < (long long) inFrames + kernel.taps; ++m)
-        padded[(size_t) m] = wrapped (m);
-
+    std::vector<float> kernel ((size_t) stride, 0.0f), wrapped ((size_t) stride, 0.0f);
     for (int j = 0; j < outFrames; ++j)
     {
         if (j % abortInterval == 0 && QuorvelAbort::requested())
@@ -107,19 +94,72 @@ void resample (const std::vector<float>& in, int inFrames, std::vector<float>& o
         const int phase = std::min ((int) std::floor (fraction * phaseCount), phaseCount - 1);
         const float t = (float) (fraction * phaseCount - phase);
 
-        // Tap k reads input sample base - e + 1 + k, which is padded[base + 1 + k].
-        out[(size_t) j] = interpolatedDot (kernel.rows.data() + (size_t) phase * (size_t) kernel.stride,
-                                           kernel.slopes.data() + (size_t) phase * (size_t) kernel.stride,
-                                           t, padded.data() + base + 1, kernel.stride);
+        // The kernel at this output's distance from each tap, its phase
+        // interpolated between two table rows.
+        const float* row = table.rows.data() + (size_t) phase * (size_t) stride;
+        const float* slope = table.slopes.data() + (size_t) phase * (size_t) stride;
+        for (int k = 0; k < stride; ++k)
+            kernel[(size_t) k] = row[k] + t * slope[k];
+
+        // Tap k reads input sample base - e + 1 + k. The input is a loop: the
+        // taps before its start read its end and the taps after its end read
+        // its start, so the result loops without a click at its seam.
+        const long long first = (long long) base - tapsEachSide + 1;
+        const bool inside = first >= 0 && first + stride <= inFrames;
+        for (size_t ch = 0; ch < channelCount; ++ch)
+        {
+            const float* taps = wrapped.data();
+            if (inside)
+            {
+                taps = inputs[ch] + first;
+            }
+            else
+            {
+                for (int k = 0; k < table.taps; ++k)
+                {
+                    const long long index = (first + k) % inFrames;
+                    wrapped[(size_t) k] = inputs[ch][index < 0 ? index + inFrames : index];
+                }
+            }
+            outputs[ch][j] = dot (kernel.data(), taps, stride);
+        }
     }
 }
+
+void resampleLoops (const std::vector<const std::vector<float>*>& in, int inFrames,
+                    std::vector<std::vector<float>>& out, int outFrames)
+{
+    out.resize (in.size());
+    std::vector<const float*> inputs;
+    std::vector<float*> outputs;
+    for (size_t ch = 0; ch < in.size(); ++ch)
+    {
+        out[ch].assign ((size_t) std::max (outFrames, 0), 0.0f);
+        inFrames = (int) std::min<long long> (inFrames, (long long) in[ch]->size());
+        inputs.push_back (in[ch]->data());
+        outputs.push_back (out[ch].data());
+    }
+    resample (inputs.data(), inputs.size(), inFrames, outputs.data(), outFrames);
+}
 } // namespace
+
+void detail::resampleChannels (const std::vector<std::vector<float>>& in, int inFrames,
+                               std::vector<std::vector<float>>& out, int outFrames)
+{
+    std::vector<const std::vector<float>*> channels;
+    for (const auto& channel : in)
+        channels.push_back (&channel);
+    resampleLoops (channels, inFrames, out, outFrames);
+}
 
 void resampleSinc (const std::vector<float>& in, int inFrames, std::vector<float>& out, int outFrames)
 {
     try
     {
-        resample (in, inFrames, out, outFrames);
+        std::vector<std::vector<float>> result (1);
+        result[0].swap (out);
+        resampleLoops ({ &in }, inFrames, result, outFrames);
+        out.swap (result[0]);
     }
     catch (...)
     {

@@ -14,6 +14,7 @@ namespace QuorvelStretch
 {
 namespace
 {
+constexpr double pi = 3.14159265358979323846;
 constexpr int hop = 1024;          // output samples between frame centres
 constexpr int windowLength = 2048; // samples per frame; two Hann windows at this hop sum to 1
 constexpr int padding = 8192;      // samples of circular extension on each side of the input
@@ -32,41 +33,60 @@ long long roundedSample (double x)
     return std::llround (std::clamp (x, -1.0e15, 1.0e15));
 }
 
-TimeMap buildTimeMap (const std::vector<QuorvelTempo::WarpAnchor>& anchors, int inFrames, int outFrames, double sampleRate)
+// The time map, and the output positions (samples) of the anchors that stand
+// far enough from their neighbours for the map to run at slope 1 over both
+// frames that carry them (ascending).
+TimeMap buildTimeMap (const std::vector<QuorvelTempo::WarpAnchor>& anchors, int inFrames, int outFrames,
+                      double sampleRate, std::vector<double>& isolatedAnchors)
 {
     const double in = inFrames, out = outFrames;
     TimeMap map;
+    isolatedAnchors.clear();
     if (anchors.size() < 2)
     {
         map = { { -out, -in }, { 0.0, 0.0 }, { out, in }, { 2.0 * out, 2.0 * in } };
         return map;
     }
 
-    // Three cycles of the loop so that frames reaching past either end of the
+    // Gap (samples) from each anchor to the next, the last one wrapping to the
+    // first one a loop later; the same in every cycle.
+    const size_t count = anchors.size();
+    std::vector<double> gaps (count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const bool last = i + 1 == count;
+        const auto& next = last ? anchors.front() : anchors[i + 1];
+        const double wrap = last ? 1.0 : 0.0;
+        gaps[i] = std::min ((next.dst + wrap - anchors[i].dst) * out, (next.src + wrap - anchors[i].src) * in);
+    }
+
+    // Slope 1 for up to 40 ms after an attack and 24 ms before the next one:
+    // attacks keep their own speed and the stretch happens between. Three
+    // cycles of the loop, so that frames reaching past either end of the
     // output follow the neighbouring cycle's anchors.
-    map.reserve (anchors.size() * 9 + 1);
+    const auto after = [&] (size_t i) { return std::min (0.4 * gaps[i], 0.04 * sampleRate); };
+    const auto before = [&] (size_t i) { return std::min (0.3 * gaps[i], 0.024 * sampleRate); };
+    map.reserve (count * 9 + 1);
     for (int cycle = -1; cycle <= 1; ++cycle)
     {
-        for (size_t i = 0; i < anchors.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
         {
-            const bool last = i + 1 == anchors.size();
-            const auto& here = anchors[i];
+            const bool last = i + 1 == count;
             const auto& next = last ? anchors.front() : anchors[i + 1];
             const double wrap = last ? 1.0 : 0.0;
-            const double p = (here.dst + cycle) * out, q = (here.src + cycle) * in;
+            const double p = (anchors[i].dst + cycle) * out, q = (anchors[i].src + cycle) * in;
             const double pn = (next.dst + wrap + cycle) * out, qn = (next.src + wrap + cycle) * in;
-
-            // Slope 1 for up to 40 ms after an attack and 24 ms before the next
-            // one: attacks keep their own speed and the stretch happens between.
-            const double gap = std::min (pn - p, qn - q);
-            const double after = std::min (0.4 * gap, 0.04 * sampleRate);
-            const double before = std::min (0.3 * gap, 0.024 * sampleRate);
             map.emplace_back (p, q);
-            map.emplace_back (p + after, q + after);
-            map.emplace_back (pn - before, qn - before);
+            map.emplace_back (p + after (i), q + after (i));
+            map.emplace_back (pn - before (i), qn - before (i));
+
+            const double ownSpeedBefore = before (i == 0 ? count - 1 : i - 1);
+            if (ownSpeedBefore >= hop && after (i) >= hop)
+                isolatedAnchors.push_back (p);
         }
     }
     map.emplace_back ((anchors.front().dst + 2.0) * out, (anchors.front().src + 2.0) * in);
+    std::sort (isolatedAnchors.begin(), isolatedAnchors.end());
     return map;
 }
 
@@ -92,6 +112,12 @@ double sourcePosition (const TimeMap& map, double t)
     const double span = map[hi].first - map[lo].first;
     const double f = span > 0.0 ? (t - map[lo].first) / span : 0.0;
     return map[lo].second + f * (map[hi].second - map[lo].second);
+}
+
+bool windowHolds (const std::vector<double>& positions, double centre)
+{
+    const auto it = std::upper_bound (positions.begin(), positions.end(), centre - windowLength / 2);
+    return it != positions.end() && *it < centre + windowLength / 2;
 }
 
 // Correlation and energy of the strided samples gathered into `x` against `y`.
@@ -137,35 +163,51 @@ double referenceEnergy (const std::vector<float>& reference)
     return sum;
 }
 
-double score (double correlation, double energy, double referenceEnergyValue, int start, int expected)
+double similarity (double correlation, double energy, double referenceEnergyValue)
 {
-    const double away = (start - expected) / 32.0;
-    return correlation / std::sqrt ((std::max (energy, 0.0) + 1.0e-9) * referenceEnergyValue) - 0.2 * away * away;
+    return correlation / std::sqrt ((std::max (energy, 0.0) + 1.0e-9) * referenceEnergyValue);
 }
 
-// Scores every start in first..last on every second sample; the best beats
-// `best` only when strictly greater, so earlier starts win ties.
-void scoreFine (const float* signal, int first, int last, const std::vector<float>& reference, double energyOfReference,
-                int expected, double& best, int& bestStart)
+// The pull towards the time map: 32 samples away cost 0.2, 512 samples 51.2.
+double pull (int start, int expected)
+{
+    const double away = (start - expected) / 32.0;
+    return 0.2 * away * away;
+}
+
+// A start whose similarity no neighbour (in the same pass) beats. Only these
+// are in phase with the reference; a start between two of them would splice
+// a tone out of phase and shift its pitch.
+bool isPeak (const std::vector<double>& values, size_t i)
+{
+    return (i == 0 || values[i] >= values[i - 1]) && (i + 1 == values.size() || values[i] >= values[i + 1]);
+}
+
+// Similarity of every start in first..last to the reference, on every second
+// sample.
+void fineSimilarities (const float* signal, int first, int last, const std::vector<float>& reference,
+                       double energyOfReference, std::vector<double>& into)
 {
     const int count = (int) reference.size();
     thread_local std::vector<float> phases[2];
     for (int phase = 0; phase < 2 && first + phase <= last; ++phase)
         gather (signal + first + phase, 2, count + (last - first - phase) / 2, phases[phase]);
 
+    into.clear();
     for (int s = first; s <= last; ++s)
     {
         double correlation, energy;
         const int phase = (s - first) & 1;
         dotAndEnergy (phases[phase].data() + (s - first) / 2, reference.data(), count, correlation, energy);
-        const double value = score (correlation, energy, energyOfReference, s, expected);
-        if (value > best)
-        {
-            best = value;
-            bestStart = s;
-        }
+        into.push_back (similarity (correlation, energy, energyOfReference));
     }
 }
+
+struct Candidate
+{
+    double score;
+    int start;
+};
 } // namespace
 
 int wsolaBestStart (const float* signal, int lo, int hi, int reference, int expected, int length)
@@ -174,20 +216,27 @@ int wsolaBestStart (const float* signal, int lo, int hi, int reference, int expe
         return expected;
 
     thread_local std::vector<float> fineReference, coarseReference, decimated, correlations;
+    thread_local std::vector<double> values;
     const int fineCount = std::max (0, (length + 1) / 2); // offsets 0, 2, 4, ... below length
     gather (signal + reference, 2, fineCount, fineReference);
     const double fineReferenceEnergy = referenceEnergy (fineReference);
 
-    double best = -std::numeric_limits<double>::infinity();
     if (hi - lo < 24)
     {
-        int bestStart = expected;
-        scoreFine (signal, lo, hi, fineReference, fineReferenceEnergy, expected, best, bestStart);
-        return bestStart;
+        // Short range: every start, in full.
+        fineSimilarities (signal, lo, hi, fineReference, fineReferenceEnergy, values);
+        Candidate best { -std::numeric_limits<double>::infinity(), expected };
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const int s = lo + (int) i;
+            if (isPeak (values, i) && values[i] - pull (s, expected) > best.score)
+                best = { values[i] - pull (s, expected), s };
+        }
+        return best.start;
     }
 
-    // Coarse pass: every fourth start on every fourth sample, as sliding sums
-    // over the signal decimated from lo.
+    // Coarse pass: every fourth start on every fourth sample, over the signal
+    // decimated from lo.
     const int coarseCount = std::max (0, (length + 3) / 4);
     const int candidates = (hi - lo) / 4 + 1;
     gather (signal + reference, 4, coarseCount, coarseReference);
@@ -213,12 +262,8 @@ int wsolaBestStart (const float* signal, int lo, int hi, int reference, int expe
             sums[m] += r * x[m + i];
     }
 
-    struct Entry
-    {
-        double score;
-        int start;
-    };
-    Entry kept[3] = { { -1.0e30, expected }, { -1.0e30, expected }, { -1.0e30, expected } };
+    // Energies as a sliding sum over the decimated signal.
+    values.resize ((size_t) candidates);
     double energy = 0.0;
     for (int k = 0; k < coarseCount; ++k)
         energy += (double) x[k] * x[k];
@@ -229,8 +274,18 @@ int wsolaBestStart (const float* signal, int lo, int hi, int reference, int expe
             const double leaving = x[m - 1], entering = x[m + coarseCount - 1];
             energy += entering * entering - leaving * leaving;
         }
+        values[(size_t) m] = similarity (sums[m], energy, coarseReferenceEnergy);
+    }
+
+    // Keep the three best-scoring peaks in rank order; a score displaces an
+    // entry only when strictly greater.
+    Candidate kept[3] = { { -1.0e30, expected }, { -1.0e30, expected }, { -1.0e30, expected } };
+    for (int m = 0; m < candidates; ++m)
+    {
+        if (! isPeak (values, (size_t) m))
+            continue;
         const int s = lo + 4 * m;
-        const Entry entry { score (sums[m], energy, coarseReferenceEnergy, s, expected), s };
+        const Candidate entry { values[(size_t) m] - pull (s, expected), s };
         if (entry.score > kept[0].score)
         {
             kept[2] = kept[1];
@@ -248,13 +303,24 @@ int wsolaBestStart (const float* signal, int lo, int hi, int reference, int expe
         }
     }
 
-    // Fine pass: refine the three best within 3 starts on every second sample.
-    int bestStart = kept[0].start;
+    // Fine pass: move each kept peak to the most similar start within 3 on
+    // every second sample, then the best score wins, earlier ranks on ties.
+    Candidate best { -std::numeric_limits<double>::infinity(), kept[0].start };
     for (const auto& entry : kept)
-        if (entry.score >= -1.0e29)
-            scoreFine (signal, std::max (entry.start - 3, lo), std::min (entry.start + 3, hi),
-                       fineReference, fineReferenceEnergy, expected, best, bestStart);
-    return bestStart;
+    {
+        if (entry.score < -1.0e29)
+            continue;
+        const int first = std::max (entry.start - 3, lo), last = std::min (entry.start + 3, hi);
+        fineSimilarities (signal, first, last, fineReference, fineReferenceEnergy, values);
+        size_t top = 0;
+        for (size_t k = 1; k < values.size(); ++k)
+            if (values[k] > values[top])
+                top = k;
+        const int s = first + (int) top;
+        if (values[top] - pull (s, expected) > best.score)
+            best = { values[top] - pull (s, expected), s };
+    }
+    return best.start;
 }
 
 bool wsolaWarp (const float* const* channels, int channelCount, int inFrames,
@@ -274,72 +340,95 @@ bool wsolaWarp (const float* const* channels, int channelCount, int inFrames,
             if (channels[ch] == nullptr)
                 return false;
 
-        // Circular extension: extended[p] = channel[(p - 8192) mod inFrames].
+        // The search runs once, on the per-sample mean of the channels, extended
+        // circularly: search[p] = mean of channel[(p - 8192) mod inFrames].
         const size_t extendedLength = (size_t) inFrames + 2 * padding;
-        std::vector<std::vector<float>> extended ((size_t) channelCount);
-        for (int ch = 0; ch < channelCount; ++ch)
+        std::vector<float> search (extendedLength);
+        if (channelCount == 1)
         {
-            auto& e = extended[(size_t) ch];
-            e.resize (extendedLength);
-            const float* source = channels[ch];
-            std::memcpy (e.data(), source + inFrames - padding, sizeof (float) * padding);
-            std::memcpy (e.data() + padding, source, sizeof (float) * (size_t) inFrames);
-            std::memcpy (e.data() + padding + inFrames, source, sizeof (float) * padding);
+            std::memcpy (search.data() + padding, channels[0], sizeof (float) * (size_t) inFrames);
         }
-
-        // The search runs once, on the mean of the channels.
-        std::vector<float> mixed;
-        const float* search = extended.front().data();
-        if (channelCount > 1)
+        else
         {
-            mixed.assign (extendedLength, 0.0f);
-            for (const auto& e : extended)
-                for (size_t p = 0; p < extendedLength; ++p)
-                    mixed[p] += e[p];
             const float scale = 1.0f / (float) channelCount;
-            for (auto& v : mixed)
-                v *= scale;
-            search = mixed.data();
+            float* mean = search.data() + padding;
+            std::memcpy (mean, channels[0], sizeof (float) * (size_t) inFrames);
+            for (int ch = 1; ch < channelCount; ++ch)
+            {
+                const float* source = channels[ch];
+                for (int i = 0; i < inFrames; ++i)
+                    mean[i] += source[i];
+            }
+            for (int i = 0; i < inFrames; ++i)
+                mean[i] *= scale;
         }
+        std::memcpy (search.data(), search.data() + inFrames, sizeof (float) * padding);
+        std::memcpy (search.data() + padding + inFrames, search.data() + padding, sizeof (float) * padding);
 
         float window[windowLength];
         for (int i = 0; i < windowLength; ++i)
-            window[i] = (float) (0.5 * (1.0 - std::cos (2.0 * M_PI * i / windowLength)));
+            window[i] = (float) (0.5 * (1.0 - std::cos (2.0 * pi * i / windowLength)));
 
-        const TimeMap map = buildTimeMap (anchors, inFrames, outFrames, sampleRate);
+        std::vector<double> attacks;
+        const TimeMap map = buildTimeMap (anchors, inFrames, outFrames, sampleRate, attacks);
 
         // Frame k is centred on output sample k * hop and lands in the
         // accumulators at k * hop, one hop ahead of the output.
         const int frameCount = (outFrames - 1) / hop + 1;
         const size_t accumulatorLength = (size_t) frameCount * hop + 4096;
-        out.assign ((size_t) channelCount, std::vector<float> (accumulatorLength, 0.0f));
+        out.resize ((size_t) channelCount);
+        for (auto& accumulator : out)
+            accumulator.assign (accumulatorLength, 0.0f);
+        float wrapped[windowLength];
 
         const int maxStart = inFrames + 2 * padding - windowLength; // last start whose window fits
-        int previous = 0;
+        int previous = 0, firstStart = 0;
         for (int k = 0; k <= frameCount; ++k)
         {
             if (k % abortEvery == 1 && QuorvelAbort::requested())
                 break;
 
-            const double mapped = sourcePosition (map, (double) k * hop);
-            const long long exact = roundedSample (mapped - windowLength / 2) + padding;
+            const double centre = (double) k * hop;
+            const long long exact = roundedSample (sourcePosition (map, centre) - windowLength / 2) + padding;
             const int expected = (int) std::max (0LL, std::min (exact, (long long) maxStart));
 
+            // A frame that carries an attack whose anchor stands apart from its
+            // neighbours, where the map runs at the source's own speed, starts
+            // exactly where the map says: the search would rather continue the
+            // previous frame and carry the attack off its place by the stretch
+            // of one hop. Closer anchors (dense onsets, a steady tone's
+            // ripples) are left to the search, which keeps the phase.
             int start = expected;
-            if (k > 0)
-                start = wsolaBestStart (search,
+            if (k == 0)
+                firstStart = expected;
+            else if (std::abs (centre - outFrames) < windowLength / 2)
+                // A frame across the loop's end continues into the first frame
+                // one loop later, so the loop has no click at its seam.
+                start = (int) std::max (0LL, std::min ((long long) firstStart + inFrames + (long long) k * hop - outFrames,
+                                                       (long long) maxStart));
+            else if (! windowHolds (attacks, centre))
+                start = wsolaBestStart (search.data(),
                                         std::max (expected, searchReach) - searchReach,
                                         std::min (expected + searchReach, maxStart),
                                         std::min (previous + hop, maxStart),
                                         expected, windowLength);
             previous = start;
 
+            // Window start in source samples; a window across either end of
+            // the loop reads round it.
+            const int from = start - padding;
+            const bool inside = from >= 0 && from + windowLength <= inFrames;
             for (int ch = 0; ch < channelCount; ++ch)
             {
+                const float* source = wrapped;
+                if (inside)
+                    source = channels[ch] + from;
+                else
+                    for (int i = 0; i < windowLength; ++i)
+                        wrapped[i] = channels[ch][((from + i) % inFrames + inFrames) % inFrames];
                 float* into = out[(size_t) ch].data() + (size_t) k * hop;
-                const float* from = extended[(size_t) ch].data() + start;
                 for (int i = 0; i < windowLength; ++i)
-                    into[i] += window[i] * from[i];
+                    into[i] += window[i] * source[i];
             }
         }
 

@@ -179,7 +179,8 @@ void QuorvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
         for (int l = 0; l < laneCount; ++l)
         {
-            analyserRing[(size_t) l].fill (0.0f);
+            for (auto& value : analyserRing[(size_t) l])
+                value.store (0.0f, std::memory_order_relaxed);
             analyserWrite[(size_t) l].store (0, std::memory_order_relaxed);
         }
         prepareEffects (sampleRate);

@@ -25,6 +25,9 @@
 #include "analysis/AbortFlag.h"
 #include "effects/EffectRecords.h"
 #include "effects/ParameterTables.h"
+#include "library/BackgroundWriter.h"
+#include "library/IndexCache.h"
+#include "processor/BufferReleaseQueue.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,11 +36,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QuorvelAudioProcessor : public juce::AudioProcessor
@@ -324,8 +332,368 @@ public:
     void publishRender();
 
     //==============================================================================
-    // Library packs (message thread, host state thread).
+    // Real-time playback (Playback.cpp, PlaybackVoices.cpp, PlaybackSidechain.cpp,
+    // PlaybackMeters.cpp, LaneChain.cpp). processBlock runs on the audio thread
+    // only and never drops the last reference to a sample buffer: it parks the
+    // references its voices let go of in `bufferReleases`. releaseRetiredBuffers
+    // frees them; publishRender calls it, and any thread but the audio thread may.
+    void releaseRetiredBuffers();
+    QuorvelBufferReleaseQueue bufferReleases;
+
+    //==============================================================================
+    // Lane settings (LaneSettings.cpp). Message thread; lanes outside 0..8 are
+    // ignored by setters and answered with neutral defaults by getters.
+    std::array<int, laneCount> getRowOrder() const;
+    void setRowOrder (const std::array<int, laneCount>& order);
+    juce::String getLoadedSampleName (int lane) const;
+    juce::String getLoadedSamplePath (int lane) const;
+    void setChannelPlaybackEnabled (int lane, bool enabled);
+    bool isChannelPlaybackEnabled (int lane) const;
+    void setSampleVolume (int lane, float volume);
+    float getSampleVolume (int lane) const;
+    void setChannelRepeat (int lane, bool enabled);
+    bool getChannelRepeat (int lane) const;
+    void setChannelCycle (int lane, int beats);
+    int getChannelCycle (int lane) const;
+    void setChannelSequencerEnabled (int lane, bool enabled);
+    bool isChannelSequencerEnabled (int lane) const;
+    void setStepCount (int count);
+    void setStep (int lane, int step, bool on);
+    bool getStep (int lane, int step) const;
+    void setStepVelocity (int lane, int step, int velocity);
+    int getStepVelocity (int lane, int step) const;
+    void setChannelMuted (int lane, bool muted);
+    bool isChannelMuted (int lane) const;
+    void setChannelSolo (int lane, bool solo);
+    bool isChannelSolo (int lane) const;
+    bool isChannelAudible (int lane) const;
+    void setChannelPan (int lane, float pan);
+    float getChannelPan (int lane) const;
+    void setSwing (float amount);
+    SampleView getSampleView (int lane) const;
+    ChannelSampleInfo getChannelSampleInfo (int lane) const;
+    void setChannelFades (int lane, float fadeInFraction, float fadeOutFraction);
+    void setChannelTrim (int lane, float start, float end);
+    void playSample (int lane);
+    void stopSample (int lane);
+    void startGroove();
+    void stopGroove();
+
+    // Generation settings of a lane (LaneSettings.cpp); none publishes a snapshot.
+    void setChannelCategory (int lane, int menuCode);
+    int getChannelCategory (int lane) const;
+    int getChannelMenuCode (int lane) const;
+    void setChannelLocked (int lane, bool hold);
+    bool isChannelLocked (int lane) const;
+    void setChannelDensity (int lane, float density);
+    float getChannelDensity (int lane) const;
+    void setChannelSearchLoop (int lane, bool searchLoop);
+    bool isChannelSearchLoop (int lane) const;
+
+    //==============================================================================
+    // Tune, target key and key shift (KeySettings.cpp). Message thread, except
+    // recomputeKeyShiftUnderLock, whose caller holds `laneLock` and publishes.
+    void setChannelTune (int lane, int semitones);
+    int getChannelTune (int lane) const;
+    void setChannelTuneLocked (int lane, bool locked);
+    bool isChannelTuneLocked (int lane) const;
+    void setChannelTargetKey (int lane, int root, bool minor);
+    int getChannelTargetRoot (int lane) const;
+    bool getChannelTargetMinor (int lane) const;
+    void setGlobalTargetKey (int root, bool minor);
+    juce::String getChannelDetectedKeyText (int lane) const;
+    double getChannelKeyShift (int lane) const;
+    void recomputeKeyShiftUnderLock (int lane);
+    /** A lane is melodic when its effective category is bass, synth or vocal. Lock held. */
+    bool isMelodicUnderLock (int lane) const;
+    /** Raises `loopRenderPending` and wakes the generation worker. Never under `laneLock`. */
+    void wakeTuneWorker();
+
+    //==============================================================================
+    // Sample library: packs, scope, background indexing, the index cache and the
+    // report (library/LibraryPacks.cpp, LibraryWorker.cpp, LibraryIndexing.cpp,
+    // IndexCache.cpp, LibraryReport.cpp, CategoriseFile.cpp).
+    // - `libraryFolders`, `removedPacks`, `removedPackPaths`, `libraryFiles`,
+    //   `knownLibraryPaths`, `libraryScope` and `scopeChangeCount` are guarded by
+    //   `laneLock`; `libraryJobs` by `libraryMutex`; `indexCache` and
+    //   `indexCacheLoaded` by `indexCacheMutex`. None of these is held while another
+    //   is taken. `libraryListMutex` serialises the writes of "library.xml"; it is
+    //   taken before `laneLock`, never after it.
+    // - The pack and scope operations may be called from any thread except the
+    //   audio thread (the editor on the message thread, the state restore on the
+    //   host's thread), but never with `laneLock` held: they take it and then
+    //   `libraryMutex`. Methods ending in UnderLock expect `laneLock` held.
+    // - indexLibraryFolder runs on the library worker (and on the caller of
+    //   addLibraryFolder); its analysis threads and the index-cache writer are
+    //   joined before the processor is gone.
+    // A pack is an index into `libraryFolders`, never reused within a processor.
+
+    /** One indexed file. */
+    struct LibraryEntry
+    {
+        juce::File file;
+        int category = -1;   // category or sub-code 0..15, -1 unidentified
+        int pack = -1;       // index into libraryFolders
+        bool isLoop = false;
+    };
+
+    /** One pack waiting for the library worker. */
+    struct PackJob
+    {
+        int pack = -1;
+        juce::File folder;
+    };
+
+    /** One cached analysis result, keyed by the file's full path (UTF-8). */
+    using IndexCacheEntry = QuorvelIndexCache::Entry;
+
+    int registerLibraryFolder (const juce::File& folder);
+    void addLibraryFolderAsync (const juce::File& folder, bool userAdded);
+    int addLibraryFolder (const juce::File& folder);
+    void prioritiseLibraryPack (int pack);
+    void removeLibraryPack (int pack);
+    int getLibraryFileCount() const;
+    juce::StringArray getLibraryPackNames() const;
+    void setLibraryScopeSet (const std::vector<int>& packs);
+    void setLibraryScope (int pack);
+    std::vector<int> getLibraryScopeSet() const;
+    int getLibraryScope() const;
+    void saveGlobalLibrary() const;
     void restoreGlobalLibrary();
+    /** The folder a pack path from outside (a saved state, a groove file, "library.xml")
+        names: a default File unless it is absolute, not the root and longer than three
+        characters. */
+    static juce::File packFolderFromPath (const juce::String& path);
+    /** The pack holds the entry: it is the entry's pack, or an active pack whose folder
+        contains the file (nested packs). */
+    bool packHoldsUnderLock (int pack, const LibraryEntry& entry) const;
+    /** Generation may draw the entry: the scope is empty or a scoped pack holds it. */
+    bool isInLibraryScopeUnderLock (const LibraryEntry& entry) const;
+
+    /** Indexes one pack folder on the calling thread; the number of files added. */
+    int indexLibraryFolder (int pack, const juce::File& folder);
+    void loadIndexCacheIfNeeded();
+    void saveIndexCache();
+    void writeLibraryReport();
+
+    /** Category or sub-code (-1 or 0..15) of one file, read through manager. Any thread
+        that passes its own manager. */
+    static int categoriseFileWith (juce::AudioFormatManager& manager, const juce::File& file, bool loop);
+    int categoriseFile (const juce::File& file, bool loop);
+    static int refineSampleCategory (const juce::File& file, int category, bool loop, double durationSeconds);
+
+    std::vector<juce::File> libraryFolders;
+    std::set<int> removedPacks;
+    juce::StringArray removedPackPaths;
+    std::vector<LibraryEntry> libraryFiles;
+    std::unordered_set<std::string> knownLibraryPaths;
+    std::set<int> libraryScope;                  // empty: the whole library
+    int scopeChangeCount = 0;
+    std::deque<PackJob> libraryJobs;             // front first
+    std::atomic<int> pendingLibraryJobs { 0 };
+    std::atomic<int> libraryChangeCount { 0 };
+    std::unordered_map<std::string, IndexCacheEntry> indexCache;
+    std::mutex indexCacheMutex;
+    bool indexCacheLoaded = false;
+    QuorvelBackgroundWriter indexCacheWriter;    // joined when the processor goes
+    mutable std::mutex libraryListMutex;
+    std::atomic<int> analysedFileCount { 0 };    // files analysed by this processor
+    std::atomic<int> indexCacheSaveCount { 0 };  // saves of the index cache started
+    /** Test seam, set before any pack is queued: told the file and thread count of
+        every analysis job. */
+    std::function<void (int files, int threads)> analysisJobObserver;
+
+    /** The library worker's job loop (libraryWorkerLoop's body). */
+    void serveLibraryJobs();
+
+    //==============================================================================
+    // Sample preparation (SamplePreparation.cpp, PreparedCache.cpp, SampleCommit.cpp,
+    // SampleHistory.cpp). prepareSample and loadSample run on the message thread,
+    // the host's state thread, the generation worker and its preparation threads,
+    // never on the audio thread; they decode and analyse with no lock held and take
+    // `laneLock` only briefly. commitPrepared and captureState expect `laneLock`
+    // held by their caller. The prepared-sample cache is guarded by
+    // `preparedCacheMutex` alone, which is never held together with `laneLock`.
+    static constexpr int preparedCacheCapacity = 48;                           // entries
+    static constexpr size_t preparedCacheByteLimit = (size_t) 512 * 1024 * 1024; // bytes of decoded audio
+    static constexpr juce::int64 maxSampleFrames = 26460000;                   // ten minutes at 44100 Hz
+
+    /** Decodes, fits and analyses a file for a lane; null on failure (one log line). */
+    PreparedPtr prepareSample (int lane, const juce::File& file);
+    /** Installs a prepared sample (and its loop render, if any) on a lane. Lock held;
+        the caller publishes and wakes the worker when `loopRenderPending` rose. */
+    void commitPrepared (int lane, const PreparedSample& prepared, BufferPtr render, double semis, double bpm,
+                         float renderedSwing = -1.0f); // swing the render used; negative: `swing` now
+    /** Prepares, renders and installs a file on a lane; true when it was installed. */
+    bool loadSample (int lane, const juce::File& file);
+    /** The 512-column peak overview of a buffer (minima and maxima, 0 for silence). */
+    static void buildWaveformCache (const juce::AudioBuffer<float>& buffer, Overview& mins, Overview& maxs);
+    /** A sample-undo entry for the lane's present sample. Lock held. */
+    static SampleChannel::SampleState captureState (const SampleChannel& lane);
+    /** The loop rendered to the lane's tempo and key, or null (analysis/LoopRender.cpp).
+        semisOut and bpmOut give what it was made for. It renders with swingToUse when
+        that is 0 or more (the prefetch passes prefetchSwing), else with `swing`, and
+        stores the swing it used in *swingOut, which commitPrepared should record. */
+    BufferPtr renderLoopForGenerate (int lane, const PreparedSample& prepared, double& semisOut,
+                                     double& bpmOut, bool forGenerate, float swingToUse = -1.0f,
+                                     float* swingOut = nullptr);
+
+    /** "<category>[o]|<rounded host tempo>|<full path>". Lock held. */
+    juce::String preparedCacheKeyUnderLock (int lane, const juce::File& file) const;
+    /** The cached sample of a key, or null. Takes `preparedCacheMutex`. */
+    PreparedPtr findPrepared (const juce::String& key);
+    /** Inserts a sample unless its key is present, evicting the oldest keys while
+        the cache would exceed its entry count or byteLimit. Takes `preparedCacheMutex`. */
+    void storePrepared (const juce::String& key, PreparedPtr prepared, size_t byteLimit = preparedCacheByteLimit);
+
+    std::map<juce::String, PreparedPtr> preparedCache; // under preparedCacheMutex
+    std::vector<juce::String> preparedCacheOrder;      // keys in insertion order, oldest first
+    size_t preparedCacheBytes = 0;                     // decoded audio the cache holds, bytes
+    std::mutex preparedCacheMutex;
+
+    //==============================================================================
+    // Loop render (analysis/LoopRender.cpp, analysis/TransposeLoop.h). The prefetch
+    // stores in `prefetchSwing` the swing the next generate will use while it runs
+    // and -1 when it ends; any thread reads it.
+    std::atomic<float> prefetchSwing { -1.0f };
+
+private:
+    /** The loop flag of the first library entry for the file, when the library
+        holds one. Lock held. */
+    std::optional<bool> libraryLoopFlagUnderLock (const juce::File& file) const;
+
+public:
+
+    //==============================================================================
+    // Groove generation: requests, the generation worker, candidates and pick
+    // tests, generate all and generate one lane (library/GenerateRequests.cpp,
+    // GenerationWorker.cpp, Candidates.cpp, PickTests.cpp, GenerateAll.cpp,
+    // GenerateLaneCommit.cpp, GenerationStandIns.cpp; runParallelFor in
+    // library/ParallelFor.h).
+    // - queueGeneration, generateAll and generateChannel: any thread but the audio
+    //   thread. They read the hold flags under `laneLock`, release it, and only then
+    //   take `generationMutex`, which guards `pendingRequest` and `generationStop`.
+    // - generationWorkerLoop, performGenerateAll, generateChannelInternal,
+    //   performUndoRedo, prefetchNext, takePrefetch and maintainLoopRender: the
+    //   generation worker only. prepareForGenerate and pickAndPrepare also run on
+    //   the threads of runParallelFor; they take `laneLock` briefly themselves and
+    //   must be entered without it.
+    // - Methods ending in UnderLock expect `laneLock` held; so does gatherCandidates.
+    // - The audio thread reads `generateRequestCounter`, `generateLaneMask` (by
+    //   exchange) and `generateServedCounter` (acquire; the worker stores it with
+    //   release after the commit is published) and compares the counters wrap-safe.
+    // - `genUndo` and `genRedo` are guarded by `laneLock`; the tempo debounce values
+    //   belong to the worker alone.
+
+    /** A request in the worker's single slot: -2 none, -1 generate every lane not
+        on hold, 0..8 one lane, -3 generate undo, -4 generate redo. */
+    using GenerateRequest = int32_t;
+    static constexpr GenerateRequest requestNone = -2;
+    static constexpr GenerateRequest requestAll = -1;
+    static constexpr GenerateRequest requestUndo = -3;
+    static constexpr GenerateRequest requestRedo = -4;
+
+    /** A lane's candidate files in library order: files no other lane uses, files
+        held or just picked by another lane, and the lane's own current file. */
+    struct CandidateLists
+    {
+        std::vector<juce::File> fresh, taken, current;
+    };
+
+    /** What one lane held before a generate-all, for generate undo. */
+    struct GenLane
+    {
+        juce::String samplePath;
+        std::array<bool, stepSlots> steps {};
+        std::array<uint8_t, stepSlots> stepVel {};
+        std::array<uint8_t, stepSlots> stepDelay {};
+        int32_t patternLength = 16;
+        int32_t semitones = 0;
+        int32_t targetRoot = -1;
+        bool searchLoop = true;
+        bool regenerated = false; // the lane was not on hold
+    };
+
+    /** One generate undo entry: the nine lanes and the globals generation sets. */
+    struct GenSnapshot
+    {
+        std::array<GenLane, laneCount> lanes;
+        int32_t style = 0;
+        int32_t stepCount = 32;
+        float swing = 0.0f;
+        bool fills = false;
+    };
+
+    /** A lane's pick prepared ahead of the next generate. */
+    struct Prefetched
+    {
+        juce::File file;
+        PreparedPtr prepared;
+        BufferPtr rendered;          // loop rendered to host tempo and key, or null
+        double renderPitch = 0.0;    // semitones of that render
+        double renderBpm = 0.0;      // host tempo of that render
+        double hostBpm = 0.0;
+        bool hostTempoKnown = false;
+        bool picked = false;
+        bool valid = false;
+        int32_t categoryKey = -1;    // effective category + 16 x sub-code
+        int32_t scopeCount = -2;
+        int32_t targetRoot = -2;
+        int32_t tune = 0;
+        bool targetMinor = false;
+        float swing = -1.0f;         // negative: no render
+    };
+
+    static constexpr int generateHistoryLimit = 30; // entries in each of genUndo and genRedo
+
+    void queueGeneration (int code);
+    void generateAll();
+    void generateChannel (int lane);
+
+    void performGenerateAll();
+    void generateChannelInternal (int lane, bool);
+    void performUndoRedo (bool undo);
+    void prefetchNext (int lane);
+    bool takePrefetch (int lane, const juce::StringArray& exclusion, Prefetched& out);
+    /** The loop re-render pass: every loop whose render no longer matches its
+        lane's tempo, swing and key is rendered again. */
+    void maintainLoopRender();
+
+    CandidateLists gatherCandidates (int lane, const juce::String& currentPath, const juce::StringArray& exclusion, bool);
+    bool hasCategorySamples (int lane) const;
+    static juce::File pickExistingFile (const CandidateLists& lists);
+    PreparedPtr pickAndPrepare (int lane, CandidateLists lists, juce::File& fileOut);
+    PreparedPtr prepareForGenerate (int lane, const juce::File& file, bool strict);
+    static bool nameLooksMelodic (const juce::String& text);
+    static double highFrameShare (const juce::AudioBuffer<float>& buffer, double sampleRate);
+    static int libraryMatchRank (int laneCategory, int subCode, int fileCategory) noexcept;
+
+    bool laneOutsideScopeUnderLock (int lane) const;
+    void clearLaneUnderLock (int lane);
+    void drawNextStyle();
+    void applyKickFoundationUnderLock (int lane);
+    void generatePatternUnderLock (int lane);
+    /** The lane's new sample enters at the next sync point: bumps the swap,
+        restart and arm counters and arms the voice when `enabled` (the lane is ON). */
+    void armVoiceUnderLock (int lane, bool enabled);
+    GenSnapshot captureSnapshotUnderLock() const;
+
+    /** The swing a drawn style brings when the user has set none. */
+    static float styleSwing (int style) noexcept;
+
+    std::atomic<bool> fillsFlag { false };
+    std::atomic<int32_t> nextStyle { -1 };   // drawn ahead for the next generate-all, -1 none
+    std::atomic<bool> nextFills { false };
+    std::atomic<bool> generateInProgress { false };
+    std::vector<GenSnapshot> genUndo, genRedo; // oldest first, under laneLock
+    std::array<Prefetched, laneCount> prefetched; // written by the prefetch, read by takePrefetch
+
+    // Tempo and swing debounce of the worker (worker thread only).
+    double seenHostBpm = 0.0;
+    float seenSwing = 0.0f;
+    int32_t stableTempoPasses = 0;
+    double renderedHostBpm = 0.0;
+    float renderedSwing = 0.0f;
 
     //==============================================================================
     // Stereo host parameters (six per lane). getStereoParams takes no lock and is
@@ -378,7 +746,7 @@ public:
     std::array<std::vector<float>, sidechainSlots> pumpPhase;
     std::array<double, sidechainSlots> pumpSinceTrigger {};
     std::array<float, laneCount> pumpGain {};                 // the sidechain pump's gain per lane
-    std::array<std::array<float, 2048>, laneCount> analyserRing {};
+    std::array<std::array<std::atomic<float>, 2048>, laneCount> analyserRing {}; // read by the equaliser panel
     std::array<std::atomic<int32_t>, laneCount> analyserWrite {};
     double masterMeanSquareLeft = 0.0, masterMeanSquareRight = 0.0;
     std::array<float, laneCount> analysisLow {}, analysisHigh {};
@@ -438,6 +806,7 @@ public:
     std::atomic<bool> generateRequested { false };
     std::atomic<const char*> generationWorkerStage { "idle" };
 
+    std::atomic<bool> loopRenderPending { false }; // a loop's render no longer matches its settings
     std::atomic<bool> closing { false };
     std::mutex logMutex;
 

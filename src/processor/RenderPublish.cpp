@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 void copyChannel (QuorvelAudioProcessor::RenderChannel& out, const QuorvelAudioProcessor::SampleChannel& lane, int laneIndex)
@@ -57,6 +59,10 @@ void QuorvelAudioProcessor::publishRender()
     for (int l = 0; l < laneCount; ++l)
         copyChannel (fresh->channels[(size_t) l], lanes[(size_t) l], l);
 
+    // Room for the superseded snapshot first, so nothing can fail once the new one
+    // is out: a throw between the exchange and the append would lose the old one.
+    retiredRenders.reserve (retiredRenders.size() + 1);
+
     // Exchange first, then look at what the audio thread holds: a snapshot the
     // audio thread stored before this read is kept, and one it tries to store
     // afterwards fails its re-check and is never touched.
@@ -68,4 +74,12 @@ void QuorvelAudioProcessor::publishRender()
     retiredRenders.erase (std::remove_if (retiredRenders.begin(), retiredRenders.end(),
                                           [inUse] (const std::unique_ptr<RenderState>& r) { return r.get() != inUse; }),
                           retiredRenders.end());
+
+    // The sample buffers the audio thread let go of since the last publish.
+    releaseRetiredBuffers();
+}
+
+void QuorvelAudioProcessor::releaseRetiredBuffers()
+{
+    bufferReleases.drain();
 }

@@ -25,22 +25,7 @@ void QuorvelAudioProcessor::libraryWorkerLoop()
         return;
     }
 
-    std::unique_lock<std::mutex> lock (libraryMutex);
-    while (! libraryStop.load())
-        libraryWake.wait (lock);
+    serveLibraryJobs();
 }
 
-void QuorvelAudioProcessor::generationWorkerLoop()
-{
-    const QuorvelAbort::ScopedJob job (&closing, gParallelCap);
-
-    if (hooks.generationBody)
-    {
-        hooks.generationBody (*this);
-        return;
-    }
-
-    std::unique_lock<std::mutex> lock (generationMutex);
-    while (! generationStop.load())
-        generationWake.wait (lock);
-}
+// generationWorkerLoop lives with the rest of generation, in library/GenerationWorker.cpp.

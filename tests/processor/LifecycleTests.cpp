@@ -124,12 +124,13 @@ TEST (Lifecycle, WritesItsLoadAndCloseLinesInOrder)
     const auto lines = logLines();
     const int formats = indexOfLineContaining (lines, "  AUDIO FORMATS: WAV file, AIFF file, FLAC file, Ogg-Vorbis file, MP3 file");
     const int loaded = indexOfLineContaining (lines, "  PLUGIN LOADED  build ", formats);
-    const int begin = indexOfLineContaining (lines, "  CLOSE begin  library worker: idle  generation worker: idle", loaded);
+    const int begin = indexOfLineContaining (lines, "  CLOSE begin  library worker: ", loaded);
     const int done = indexOfLineContaining (lines, "  CLOSE  library worker ", begin);
     EXPECT_GE (formats, 0);
     EXPECT_GT (loaded, formats);
     EXPECT_GT (begin, loaded);
     EXPECT_GT (done, begin);
+    EXPECT_TRUE (lines[begin].matchesWildcard ("*CLOSE begin  library worker: *  generation worker: *", false));
     EXPECT_TRUE (lines[done].matchesWildcard ("*CLOSE  library worker * ms, generation worker * ms", false));
 }
 
@@ -159,7 +160,7 @@ TEST (Lifecycle, ShutdownWaitsForABusyLibraryWorkerAndSaysSoEverySecond)
     EXPECT_GE (closeMs, 2200.0);
 
     const auto lines = logLines();
-    const int begin = indexOfLineContaining (lines, "CLOSE begin  library worker: stubborn job  generation worker: idle");
+    const int begin = indexOfLineContaining (lines, "CLOSE begin  library worker: stubborn job  generation worker: ");
     const int first = indexOfLineContaining (lines, "  CLOSE waiting 1000 ms  stage: stubborn job", begin);
     const int second = indexOfLineContaining (lines, "  CLOSE waiting 2000 ms  stage: stubborn job", first);
     const int done = indexOfLineContaining (lines, "  CLOSE  library worker ", second);

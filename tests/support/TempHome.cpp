@@ -1,6 +1,7 @@
 #include "support/TempHome.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace lumbrant::test
 {
@@ -14,10 +15,15 @@ juce::File& homeSlot()
 
 juce::File makeTempFolder (const juce::String& prefix)
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile (prefix, "", false);
-    folder.createDirectory();
-    return folder;
+    // mkdtemp creates the folder atomically: test processes run in parallel and
+    // must never share (and later delete) each other's folder.
+    const auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getChildFile (prefix + "XXXXXX")
+                             .getFullPathName();
+    std::vector<char> path (pattern.toRawUTF8(), pattern.toRawUTF8() + pattern.getNumBytesAsUTF8() + 1);
+    if (::mkdtemp (path.data()) == nullptr)
+        return {};
+    return juce::File (juce::String::fromUTF8 (path.data()));
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // lumbrant-render: the headless host. With --vst3 it loads the built module as a
 // DAW would; otherwise it runs the processor in-process as an offline host.
 
+#include "GrooveJob.h"
 #include "Options.h"
 #include "Vst3Host.h"
 
@@ -25,7 +26,5 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     if (options.vst3Bundle.isNotEmpty())
         return lumbrant::render::hostVst3 (options);
-
-    std::cerr << "lumbrant-render: give --vst3 BUNDLE" << std::endl;
-    return 1;
+    return lumbrant::render::runGrooveJob (options);
 }

@@ -19,6 +19,45 @@ bool parseNumber (const juce::String& text, double lo, double hi, double& out)
 }
 } // namespace
 
+bool parseKeyName (const juce::String& text, int& root, bool& minor)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text.trim(), " \t", "");
+    tokens.removeEmptyStrings();
+    if (tokens.size() != 2)
+        return false;
+
+    const auto note = tokens[0];
+    const auto mode = tokens[1].toLowerCase();
+    if (note.isEmpty() || note.length() > 2)
+        return false;
+
+    static const int letterRoots[7] = { 9, 11, 0, 2, 4, 5, 7 }; // A B C D E F G
+    const auto letter = juce::CharacterFunctions::toUpperCase (note[0]);
+    if (letter < 'A' || letter > 'G')
+        return false;
+    int pitch = letterRoots[letter - 'A'];
+    if (note.length() == 2)
+    {
+        if (note[1] == '#')
+            pitch += 1;
+        else if (note[1] == 'b')
+            pitch += 11;
+        else
+            return false;
+    }
+
+    if (mode == "maj" || mode == "major")
+        minor = false;
+    else if (mode == "min" || mode == "minor")
+        minor = true;
+    else
+        return false;
+
+    root = pitch % 12;
+    return true;
+}
+
 juce::String usage()
 {
     return "usage:\n"
@@ -70,8 +109,8 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         }
         else if (flag == "--key")
         {
-            if (! value (options.key))
-                return "--key needs a key such as \"A min\"";
+            if (! value (options.key) || ! parseKeyName (options.key, options.keyRoot, options.keyMinor))
+                return "--key needs a key such as \"A min\", \"C# maj\" or \"Bb minor\"";
         }
         else if (flag == "--out")
         {

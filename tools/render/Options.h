@@ -13,10 +13,17 @@ struct Options
     double seconds = 4.0;
     int bars = 8;
     juce::String key;                 // --key "A min"
+    int keyRoot = -1;                 // pitch class of --key, C = 0; -1 without --key
+    bool keyMinor = false;
     juce::File out;
     double sampleRate = 44100.0;
     int blockSize = 512;
 };
+
+/** Reads a key name: a note letter A..G (either case), an optional "#" or "b",
+    then "maj", "major", "min" or "minor" (any case) after a space, as in
+    "A min", "C# maj" or "Bb minor". False for anything else. */
+bool parseKeyName (const juce::String& text, int& root, bool& minor);
 
 /** Parses argv; returns an error text (empty on success). */
 juce::String parseOptions (const juce::StringArray& args, Options& options);

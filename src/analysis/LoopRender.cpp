@@ -1,0 +1,245 @@
+// renderLoopForGenerate: a freshly prepared loop rendered for its lane (host
+// tempo, key shift plus tune, swing), with its "LOOP lane" log line and, while
+// the switch file "dump/ON.txt" exists in the data folder, a dump of the source,
+// the render and a short info text for inspection.
+//
+// Threads: whatever thread prepares the loop (the generation worker and
+// runParallelFor's threads, the message thread for a user's load, the host's
+// thread for a restore); never the audio thread. `laneLock` is held only to
+// read the lane's tune and key settings; the render runs without it. hostBpm,
+// hostTempoKnown, swing and generateInProgress are read as atomics.
+
+#include "analysis/Onset.h"
+#include "analysis/Tempo.h"
+#include "analysis/TransposeLoop.h"
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+using Buffer = juce::AudioBuffer<float>;
+
+constexpr int residualFrames = 16384; // shorter renders get no grid residual
+
+/** value with `decimals` decimals; a value that rounds to zero has no sign. */
+juce::String fixed (double value, int decimals)
+{
+    if (! std::isfinite (value))
+        value = 0.0;
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.*f", decimals, value);
+    juce::String s (text);
+    if (s.startsWithChar ('-') && s.containsOnly ("-0."))
+        s = s.substring (1);
+    return s;
+}
+
+/** The root of a key as the root of its relative minor: a major root r is
+    taken as (r + 9) mod 12. */
+int asMinorRoot (int root, bool minor) noexcept
+{
+    const int r = ((root % 12) + 12) % 12;
+    return minor ? r : (r + 9) % 12;
+}
+
+/** Semitones from the detected key to the target key, -5..+6 (a tritone goes
+    up), less the detected pitch's own offset in cents when it was measured. */
+double keyShiftTo (int targetRoot, bool targetMinor, const QuorvelAudioProcessor::PreparedSample& prepared)
+{
+    int d = (asMinorRoot (targetRoot, targetMinor) - asMinorRoot (prepared.keyRoot, prepared.keyMinor) + 12) % 12;
+    if (d > 6)
+        d -= 12;
+    double shift = d;
+    if (prepared.keyCentsValid && std::isfinite (prepared.keyCents))
+        shift -= std::clamp (prepared.keyCents, -50.0, 50.0) / 100.0;
+    return shift;
+}
+
+/** Per-frame mean of the buffer's channels. */
+std::vector<float> monoMix (const Buffer& buffer)
+{
+    const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
+    std::vector<float> mono ((size_t) std::max (n, 0), 0.0f);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* x = buffer.getReadPointer (ch);
+        for (int i = 0; i < n; ++i)
+            mono[(size_t) i] += x[i];
+    }
+    const float scale = 1.0f / (float) std::max (channels, 1);
+    for (auto& v : mono)
+        v *= scale;
+    return mono;
+}
+
+/** The render's attack offset from the grid in ms, then how many strong onsets
+    it has and how many of them miss the grid by more than 2 ms; "n/a" for
+    short audio or no tempo. */
+juce::String residualText (const Buffer& out, double bpm, double sampleRate)
+{
+    const int n = out.getNumSamples();
+    if (n < residualFrames || ! (bpm > 0.0) || ! std::isfinite (bpm))
+        return "n/a";
+
+    const auto mono = monoMix (out);
+    const double offset = QuorvelTempo::attackGridOffset (mono.data(), n, sampleRate, bpm, 0.0, 0.2, 0.0);
+    const auto onsets = QuorvelTempo::onsetStarts (mono.data(), n, sampleRate);
+
+    double largest = 1e-9;
+    for (const auto& onset : onsets)
+        largest = std::max (largest, onset.second);
+    const double step = 60.0 / bpm / 4.0; // seconds per sixteenth
+    int strong = 0, off = 0;
+    for (const auto& [t, strength] : onsets)
+    {
+        if (strength < 0.25 * largest)
+            continue;
+        ++strong;
+        if (std::abs (t - (double) std::llround (t / step) * step) > 0.002)
+            ++off;
+    }
+    return fixed (1000.0 * offset, 2) + "  strongHits=" + juce::String (strong) + " off>2ms=" + juce::String (off);
+}
+
+/** Writes a 24-bit WAV of the whole buffer, replacing the file; skipped quietly
+    when the stream or the writer cannot be made. */
+void dumpWav (const juce::File& file, const Buffer& buffer, double sampleRate)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+    if (stream->failedToOpen())
+        return;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
+    if (writer == nullptr)
+        return;
+    stream.release(); // the writer owns the stream now
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+} // namespace
+
+QuorvelAudioProcessor::BufferPtr QuorvelAudioProcessor::renderLoopForGenerate (int lane, const PreparedSample& prepared,
+                                                                                double& semisOut, double& bpmOut,
+                                                                                bool forGenerate, float swingToUse,
+                                                                                float* swingOut)
+{
+    semisOut = 0.0;
+    bpmOut = 0.0;
+    if (lane < 0 || lane >= laneCount || ! prepared.isLoop || prepared.buffer == nullptr)
+        return nullptr;
+
+    int category = -1, tune = 0, targetRoot = -1;
+    bool targetMinor = false, tuneLocked = true;
+    {
+        const juce::ScopedLock lock (laneLock);
+        const auto& l = lanes[(size_t) lane];
+        category = l.category;
+        tune = l.semitones;
+        targetRoot = l.targetRoot;
+        targetMinor = l.targetMinor;
+        tuneLocked = l.locked;
+    }
+    if (! tuneLocked && (forGenerate || generateInProgress.load()))
+    {
+        tune = 0;
+        targetRoot = -1;
+    }
+
+    const int effectiveCategory = category < 0 ? lane : category;
+    const bool melodic = effectiveCategory >= 5 && effectiveCategory <= 7;
+    double keyShift = 0.0;
+    if (melodic && targetRoot >= 0 && targetRoot <= 11 && prepared.keyValid)
+        keyShift = keyShiftTo (targetRoot, targetMinor, prepared);
+    const double semis = std::clamp ((double) tune + keyShift, -18.0, 18.0);
+
+    // The loop follows the host's tempo only within a factor of two of its own.
+    const double host = hostBpm.load();
+    const bool tempoKnown = hostTempoKnown.load();
+    const double fileBpm = prepared.fileBpm;
+    double target = 0.0;
+    if (fileBpm > 0.0 && host > 0.0 && tempoKnown)
+    {
+        const double ratio = fileBpm / host;
+        if (ratio >= 0.5 && ratio <= 2.0)
+            target = host;
+    }
+
+    QuorvelLoopRender::resetLoopRenderDiagnostics();
+    double alignMs = 0.0;
+    const bool percussive = (effectiveCategory >= 1 && effectiveCategory <= 4) || effectiveCategory == 9;
+
+    // A prefetch renders for the swing of the generate it prepares; every other
+    // render (a user's load, a restore) uses the swing in force.
+    const float usedSwing = swingToUse >= 0.0f ? swingToUse : swing.load();
+    if (swingOut != nullptr)
+        *swingOut = usedSwing;
+
+    const auto render = QuorvelLoopRender::transposeLoop (*prepared.buffer, semis, fileBpm, target, prepared.sampleRate,
+                                                          &alignMs, usedSwing, percussive);
+    if (render != nullptr)
+    {
+        semisOut = semis;
+        bpmOut = target;
+    }
+
+    juce::String residual = "n/a";
+    try
+    {
+        const Buffer& out = render != nullptr ? *render : *prepared.buffer;
+        const double bpm = render != nullptr && target > 0.0 ? target : fileBpm;
+        residual = residualText (out, bpm, prepared.sampleRate);
+    }
+    catch (...)
+    {
+        // Out of memory while measuring: the line says "n/a".
+    }
+
+    try
+    {
+        const auto dumpFolder = libraryIndexFile().getSiblingFile ("dump");
+        if (dumpFolder.getChildFile ("ON.txt").existsAsFile())
+        {
+            const juce::String prefix = "lane" + juce::String (lane) + "_";
+            dumpWav (dumpFolder.getChildFile (prefix + "source.wav"), *prepared.buffer, prepared.sampleRate);
+            if (render != nullptr)
+                dumpWav (dumpFolder.getChildFile (prefix + "render.wav"), *render, prepared.sampleRate);
+            const juce::String info = prepared.name + "\n"
+                                    + "bars=" + juce::String (prepared.bars) + "\n"
+                                    + "fileBpm=" + fixed (fileBpm, 3) + "\n"
+                                    + "hostBpm=" + fixed (host, 3) + "\n"
+                                    + "rate=" + fixed (prepared.sampleRate, 1) + "\n";
+            dumpFolder.getChildFile (prefix + "info.txt").replaceWithText (info, false, false, "\r\n");
+        }
+    }
+    catch (...)
+    {
+        // The dump is for inspection only: any failure ends it quietly.
+    }
+
+    juce::String line = "LOOP lane " + juce::String (lane)
+                      + "  " + prepared.name
+                      + "  bars=" + juce::String (prepared.bars)
+                      + "  fileBpm=" + fixed (fileBpm, 2)
+                      + "  host=" + fixed (host, 2);
+    if (! tempoKnown)
+        line << " (unknown)";
+    line << "  render=" << (render != nullptr ? fixed (target, 2) : juce::String ("none"))
+         << "  semis=" << fixed (semis, 1)
+         << "  alignMs=" << fixed (alignMs, 1)
+         << "  residualMs=" << residual;
+    if (gGridFirstErr >= 0.0)
+    {
+        line << "  closedLoop first=" << fixed (gGridFirstErr, 2) << "ms best=" << fixed (gGridBestErr, 2) << "ms";
+        if (gGridBias != 0.0)
+            line << " biasFix=" << fixed (gGridBias, 2) << "ms";
+    }
+    if (gDispState != 0)
+        line << "  drift=" << fixed (gDispMedian, 1) << "/" << fixed (gDispWorst, 1) << "ms";
+    appendLog (line);
+
+    return render;
+}

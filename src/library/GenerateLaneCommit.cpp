@@ -1,0 +1,145 @@
+// What a generate does to one lane under the lane lock: the new step pattern,
+// the kick's four-on-the-floor foundation, the arming that lets the new sample
+// enter at the next sync point, and the emptying of a lane whose file lies
+// outside the pack scope.
+//
+// Threads: the generation worker (and whoever else changes lanes), always with
+// `laneLock` held by the caller. Nothing here publishes: the caller publishes
+// one render snapshot for the whole commit.
+
+#include "processor/PluginProcessor.h"
+
+#include "library/SampleCategory.h"
+#include "library/StepPatterns.h"
+
+namespace
+{
+constexpr size_t sampleUndoLimit = 8; // whole-sample undo entries per lane
+constexpr uint8_t foundationVelocity = 112;
+
+int effectiveCategory (const QuorvelAudioProcessor::SampleChannel& lane, int index) noexcept
+{
+    return lane.category >= 0 ? (int) lane.category : index;
+}
+} // namespace
+
+void QuorvelAudioProcessor::generatePatternUnderLock (int lane)
+{
+    if (lane < 0 || lane >= laneCount)
+        return;
+    auto& l = lanes[(size_t) lane];
+
+    QuorvelPattern::Inputs inputs;
+    inputs.category = effectiveCategory (l, lane);
+    inputs.subtype = l.subtype;
+    inputs.style = grooveStyle.load();
+    inputs.density = l.density;
+    inputs.fills = fillsFlag.load();
+
+    const auto pattern = QuorvelPattern::generate (inputs);
+    l.patternLength = pattern.length;
+    l.steps = pattern.steps;
+    l.stepVel = pattern.stepVel;
+    l.stepDelay = pattern.stepDelay;
+}
+
+void QuorvelAudioProcessor::applyKickFoundationUnderLock (int lane)
+{
+    if (lane < 0 || lane >= laneCount)
+        return;
+    auto& l = lanes[(size_t) lane];
+    if (effectiveCategory (l, lane) != SampleCategory::kick)
+        return;
+
+    bool fourOnTheFloor = l.patternLength == 16;
+    for (int s = 0; s < stepSlots && fourOnTheFloor; ++s)
+        fourOnTheFloor = l.steps[(size_t) s] == (s < 16 && s % 4 == 0);
+    if (fourOnTheFloor)
+        return; // keeps its own accent on step 0
+
+    l.patternLength = 16;
+    for (int s = 0; s < stepSlots; ++s)
+        l.steps[(size_t) s] = s % 4 == 0;
+    l.stepVel.fill (foundationVelocity);
+    l.stepDelay.fill (0);
+}
+
+void QuorvelAudioProcessor::armVoiceUnderLock (int lane, bool enabled)
+{
+    if (lane < 0 || lane >= laneCount)
+        return;
+    auto& l = lanes[(size_t) lane];
+    ++l.swapCounter;
+    ++l.restartCounter;
+    ++l.armCounter;
+    l.armOnEntry = enabled;
+}
+
+bool QuorvelAudioProcessor::laneOutsideScopeUnderLock (int lane) const
+{
+    if (lane < 0 || lane >= laneCount || libraryScope.empty())
+        return false;
+    const auto& l = lanes[(size_t) lane];
+    if (l.current == nullptr || l.samplePath.isEmpty())
+        return false;
+
+    for (const auto& entry : libraryFiles)
+        if (entry.file.getFullPathName() == l.samplePath)
+            return ! isInLibraryScopeUnderLock (entry);
+
+    // A file the library does not list (a user's load, a restored state): the
+    // first pack whose folder holds it decides.
+    const juce::File file (l.samplePath);
+    for (size_t pack = 0; pack < libraryFolders.size(); ++pack)
+        if (file.isAChildOf (libraryFolders[pack]))
+            return libraryScope.count ((int) pack) == 0;
+    return false;
+}
+
+void QuorvelAudioProcessor::clearLaneUnderLock (int lane)
+{
+    if (lane < 0 || lane >= laneCount)
+        return;
+    auto& l = lanes[(size_t) lane];
+
+    // An emptied lane can be brought back with the sample undo.
+    if (l.current != nullptr && l.current->getNumSamples() >= 2)
+    {
+        if (l.undoStates.size() >= sampleUndoLimit)
+            l.undoStates.erase (l.undoStates.begin());
+        l.undoStates.push_back (captureState (l));
+        l.redoStates.clear();
+    }
+
+    ++l.restartCounter;
+    l.current = nullptr;
+    l.unedited = nullptr;
+    l.loopSource = nullptr;
+    l.loopRenderedPitch = 0.0;
+    l.loopRenderedBpm = 0.0;
+    ++l.loopRenderSerial;
+    l.clipboard = juce::AudioBuffer<float>();
+    l.editLog.clear();
+    l.active = 0;
+    l.clipCount = -1;
+    l.cuts.clear();
+    l.undoSnapshots.clear();
+    l.redoSnapshots.clear();
+    l.flipSrc = -1;
+    l.gestureBase = nullptr;
+    l.moveBase = nullptr;
+    l.flipSource = nullptr;
+    l.flipResult = nullptr;
+    l.gestureSlip = 0.0f;
+    l.gestureOffset = 0.0f;
+    l.slipNoWrap = false;
+    l.waveMin.fill (0.0f);
+    l.waveMax.fill (0.0f);
+    l.isLoop = false;
+    l.trimStart = 0.0f;
+    l.trimEnd = 1.0f;
+    l.name.clear();
+    l.samplePath.clear();
+
+    appendLog ("lane " + juce::String (lane) + " emptied: the selected pack(s) have nothing for it");
+}

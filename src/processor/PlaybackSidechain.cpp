@@ -1,0 +1,124 @@
+#include "processor/PlaybackBlock.h"
+
+#include <algorithm>
+
+// Sidechain sources, after the last chunk of a block: the trigger list of every
+// source some lane's pump listens to, and its phase curve (beats since the
+// source's last trigger, one value per sample) for the pump stage.
+//
+// Slots: 0..8 a lane's triggers, 9 the host beat grid, 10 the automatic source.
+// Audio thread only; the phase vectors are sized by prepareToPlay and grow here
+// only for a block beyond the prepared size.
+
+namespace QuorvelPlayback
+{
+namespace
+{
+constexpr double idleCount = 1.0e9; // samples since the last trigger when none counts
+
+// The attack detector of a loop lane's audio and the host's whole beats are the
+// sidechain effect's own rules; until that effect is in the engine they report
+// no triggers and keep no state.
+int detectLaneOnsets (Processor&, int /*lane*/, const float* /*left*/, const float* /*right*/, int /*n*/,
+                      int* /*offsets*/, int /*maxCount*/) noexcept
+{
+    return 0;
+}
+
+void clearLaneOnsets (Processor&, int /*lane*/) noexcept {}
+
+int hostBeatTriggers (double /*beatStart*/, double /*bps*/, int /*n*/, int* /*offsets*/, int /*maxCount*/) noexcept
+{
+    return 0;
+}
+} // namespace
+
+void buildSidechainPhases (Processor& processor, Block& block)
+{
+    const auto& snapshot = *block.snapshot;
+    std::array<bool, sidechainSlots> needed {};
+    bool anyNeeded = false;
+    for (int l = 0; l < laneCount; ++l)
+    {
+        const auto& pump = snapshot.channels[(size_t) l].pump;
+        if (! QuorvelPump::runs (pump))
+            continue;
+        const int slot = pump.source < 0 ? automaticSlot : std::min (pump.source, hostBeatSlot);
+        needed[(size_t) slot] = true;
+        anyNeeded = true;
+    }
+
+    if (! anyNeeded)
+    {
+        // No pump listens: every source holds "long ago".
+        processor.pumpSinceTrigger.fill (idleCount);
+        for (int l = 0; l < laneCount; ++l)
+            clearLaneOnsets (processor, l);
+        return;
+    }
+
+    const int n = block.n;
+    for (auto& phase : processor.pumpPhase)
+        if ((int) phase.size() < n)
+            phase.resize ((size_t) n, 0.0f);
+    if (! block.playing)
+        processor.pumpSinceTrigger.fill (idleCount);
+
+    for (int l = 0; l < laneCount; ++l)
+    {
+        const auto& ch = snapshot.channels[(size_t) l];
+        if (! needed[(size_t) l] || ! ch.isLoop)
+        {
+            // A one-shot source keeps its step triggers.
+            clearLaneOnsets (processor, l);
+            continue;
+        }
+        if (block.playing && block.laneHadAudio[(size_t) l])
+        {
+            auto& list = block.triggers[(size_t) l];
+            list.count = detectLaneOnsets (processor, l, processor.laneScratch.getReadPointer (2 * l),
+                                           processor.laneScratch.getReadPointer (2 * l + 1), n,
+                                           list.offsets.data(), maxTriggers);
+        }
+    }
+
+    if (block.playing)
+    {
+        if (needed[hostBeatSlot])
+        {
+            auto& list = block.triggers[hostBeatSlot];
+            list.count = hostBeatTriggers (block.beatStart, block.bps, n, list.offsets.data(), maxTriggers);
+        }
+        if (needed[automaticSlot] && ! block.kickSequenced)
+        {
+            auto& list = block.triggers[automaticSlot];
+            list.count = hostBeatTriggers (block.beatStart, block.bps, n, list.offsets.data(), maxTriggers);
+        }
+    }
+
+    const double samplesPerBeat = std::max (60.0 / block.bpm * block.sampleRate, 1.0);
+    for (int slot = 0; slot < sidechainSlots; ++slot)
+    {
+        if (! needed[(size_t) slot])
+        {
+            processor.pumpSinceTrigger[(size_t) slot] = idleCount;
+            continue;
+        }
+        const auto& list = block.triggers[(size_t) slot];
+        float* phase = processor.pumpPhase[(size_t) slot].data();
+        double counter = processor.pumpSinceTrigger[(size_t) slot];
+        int next = 0;
+        for (int k = 0; k < n; ++k)
+        {
+            bool triggered = false;
+            while (next < list.count && list.offsets[(size_t) next] <= k)
+                triggered = triggered || list.offsets[(size_t) next++] == k;
+            if (triggered)
+                counter = 0.0;
+            phase[k] = (float) (counter / samplesPerBeat);
+            counter += 1.0;
+        }
+        processor.pumpSinceTrigger[(size_t) slot] = std::min (counter, idleCount);
+    }
+}
+} // namespace QuorvelPlayback

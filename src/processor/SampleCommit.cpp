@@ -1,0 +1,163 @@
+// Installing prepared samples on lanes: commitPrepared (lane lock held by the
+// caller) and loadSample, the whole road for a file the user chose or a restored
+// state names.
+//
+// Threads: loadSample runs on the message thread and the host's state thread;
+// commitPrepared also inside the generation worker's commits. Neither runs on
+// the audio thread, which sees the new sample through the render snapshot
+// published under the same hold of `laneLock`. The generation worker is woken
+// only after `laneLock` is released: its mutex is never held together with it.
+
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int sampleUndoLimit = 8;          // whole-sample undo entries per lane
+constexpr double renderPitchTolerance = 0.005; // semitones
+constexpr double renderSwingTolerance = 0.01;
+constexpr double renderTempoTolerance = 3.0e-4; // relative
+
+/** The tempo a loop of fileBpm should be rendered at: the host's, when the host
+    reported one within a factor of two of the loop's; else 0 (its own tempo). */
+double wantedLoopBpm (double fileBpm, double host, bool hostKnown)
+{
+    if (host > 0.0 && fileBpm > 0.0 && hostKnown)
+    {
+        const double ratio = fileBpm / host;
+        if (ratio >= 0.5 && ratio <= 2.0)
+            return host;
+    }
+    return 0.0;
+}
+} // namespace
+
+void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prepared, BufferPtr render,
+                                            double semis, double bpm, float renderedSwing)
+{
+    if (lane < 0 || lane >= laneCount)
+        return;
+
+    const juce::ScopedLock lock (laneLock); // recursive: the caller already holds it
+    auto& l = lanes[(size_t) lane];
+
+    const bool rendered = render != nullptr;
+    BufferPtr incoming = rendered ? std::move (render) : prepared.buffer;
+
+    if (l.current != nullptr && l.current->getNumSamples() > 1 && l.current != incoming)
+    {
+        if ((int) l.undoStates.size() >= sampleUndoLimit)
+            l.undoStates.erase (l.undoStates.begin());
+        l.undoStates.push_back (captureState (l));
+        l.redoStates.clear();
+    }
+
+    ++l.restartCounter;
+    l.current = incoming;
+    l.unedited = incoming;
+    l.loopSource = prepared.isLoop ? std::make_shared<const PreparedSample> (prepared) : nullptr;
+
+    l.loopRenderedPitch = rendered ? semis : 0.0;
+    l.loopRenderedBpm = rendered ? bpm : 0.0;
+    l.loopRenderedSwing = renderedSwing >= 0.0f ? renderedSwing : swing.load();
+    ++l.loopRenderSerial;
+
+    l.keyValid = prepared.keyValid;
+    l.keyCentsValid = prepared.keyCentsValid;
+    l.keyMinor = prepared.keyMinor;
+    l.keyRoot = prepared.keyRoot;
+    l.keyCents = prepared.keyCents;
+
+    // The edit state belonged to the old sample (its history went into the undo entry).
+    if (l.clipboard.getNumChannels() > 0 || l.clipboard.getNumSamples() > 0)
+        l.clipboard = juce::AudioBuffer<float>();
+    l.cuts.clear();
+    l.undoSnapshots.clear();
+    l.redoSnapshots.clear();
+    l.editLog.clear();
+    l.active = 0;
+    l.clipCount = -1;
+    l.flipSrc = -1;
+    l.slip = 0.0f;
+    l.gestureSlip = 0.0f;
+    l.gestureOffset = 0.0f;
+    l.slipNoWrap = false;
+    l.gestureBase = nullptr;
+    l.flipSource = nullptr;
+    l.flipResult = nullptr;
+
+    l.waveMin = prepared.waveMin;
+    l.waveMax = prepared.waveMax;
+
+    if (! l.levelTouched)
+        l.volume = std::pow (10.0f, defaultChannelGain (lane) / 20.0f);
+
+    l.rate = prepared.sampleRate;
+    l.isLoop = prepared.isLoop;
+    l.bars = prepared.bars;
+    l.fileBpm = prepared.fileBpm;
+    l.trimStart = 0.0f;
+    l.trimEnd = 1.0f;
+
+    l.name = prepared.name;
+    l.samplePath = prepared.path;
+
+    recomputeKeyShiftUnderLock (lane);
+
+    if (l.isLoop)
+    {
+        const double wanted = wantedLoopBpm (l.fileBpm, hostBpm.load(), hostTempoKnown.load());
+        const bool tempoAgrees = (l.loopRenderedBpm <= 0.0 && wanted <= 0.0)
+                              || (l.loopRenderedBpm > 0.0 && wanted > 0.0
+                                  && std::abs (wanted - l.loopRenderedBpm) / wanted <= renderTempoTolerance);
+        const bool stale = std::abs (l.loopRenderedPitch - (l.keyShift + l.semitones)) > renderPitchTolerance
+                        || std::abs (l.loopRenderedSwing - swing.load()) > renderSwingTolerance
+                        || ! tempoAgrees;
+        if (stale)
+            loopRenderPending.exchange (true);
+    }
+}
+
+bool QuorvelAudioProcessor::loadSample (int lane, const juce::File& file)
+{
+    if (lane < 0 || lane >= laneCount)
+        return false;
+
+    try
+    {
+        const auto prepared = prepareSample (lane, file);
+        if (prepared == nullptr)
+            return false;
+
+        double semis = 0.0, bpm = 0.0; // what the render was made for
+        float renderSwing = swing.load();
+        auto render = renderLoopForGenerate (lane, *prepared, semis, bpm, false, -1.0f, &renderSwing);
+
+        // A job asked to stop leaves the lane as it was: its render may be cut short.
+        if (QuorvelAbort::requested())
+            return false;
+
+        bool renderPending = false;
+        {
+            const juce::ScopedLock lock (laneLock);
+            commitPrepared (lane, *prepared, std::move (render), semis, bpm, renderSwing);
+            publishRender();
+            renderPending = loopRenderPending.load();
+        }
+
+        // After the lane lock is gone: the worker's mutex never meets it.
+        if (renderPending)
+            wakeTuneWorker();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        appendLog ("LOAD FAIL (" + juce::String (e.what()) + "): " + file.getFullPathName());
+    }
+    catch (...)
+    {
+        appendLog ("LOAD FAIL (unexpected error): " + file.getFullPathName());
+    }
+    return false;
+}

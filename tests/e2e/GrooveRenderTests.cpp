@@ -1,0 +1,134 @@
+// lumbrant-render's groove job, run as a user would: its own process, with HOME
+// set in the child's environment only, on fixture libraries written here.
+
+#include "support/GenerationFixtures.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace
+{
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+/** Runs the tool through env(1), so HOME changes for the child alone. */
+Run runGroove (const juce::StringArray& args, const juce::File& home)
+{
+    juce::StringArray command { "/usr/bin/env", "HOME=" + home.getFullPathName(), LUMBRANT_RENDER_TOOL };
+    command.addArray (args);
+    juce::ChildProcess child;
+    Run run;
+    if (child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        run.output = child.readAllProcessOutput();
+        if (child.waitForProcessToFinish (300000))
+            run.exitCode = (int) child.getExitCode();
+        else
+            child.kill();
+    }
+    return run;
+}
+
+int countLanes (const juce::String& output)
+{
+    int lanes = 0;
+    for (int l = 0; l < 9; ++l)
+        if (output.contains ("lane " + juce::String (l) + ": "))
+            ++lanes;
+    return lanes;
+}
+
+struct Wav
+{
+    juce::int64 frames = 0;
+    unsigned channels = 0;
+    double rms = 0.0;
+};
+
+Wav readWav (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    Wav wav;
+    if (reader == nullptr)
+        return wav;
+    wav.frames = reader->lengthInSamples;
+    wav.channels = reader->numChannels;
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    wav.rms = audio.getRMSLevel (0, 0, audio.getNumSamples());
+    return wav;
+}
+} // namespace
+
+TEST (GrooveRender, FillsEveryLaneFromALibraryAndWritesTheBars)
+{
+    const auto home = lumbrant::test::freshFolder ("groove-home");
+    const auto pack = lumbrant::test::freshFolder ("groove-library");
+    lumbrant::test::writeGroovePack (pack, 124.0, 1);
+    const auto wav = home.getChildFile ("groove.wav");
+
+    const auto run = runGroove ({ "--library", pack.getFullPathName(), "--bpm", "124", "--bars", "3", "--key", "C# maj",
+                                  "--out", wav.getFullPathName() },
+                                home);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (countLanes (run.output), 9) << run.output;
+    for (const char* line : { "lane 0: KICK ", "lane 2: HI-HAT ", "lane 5: BASS ", "lane 8: TOP LOOP " })
+        EXPECT_TRUE (run.output.contains (line)) << line << "\n" << run.output;
+    EXPECT_FALSE (run.output.contains (": empty")) << run.output;
+    EXPECT_TRUE (run.output.contains (pack.getFullPathName())) << run.output;
+    EXPECT_TRUE (run.output.matchesWildcard ("*GENERATE ALL ready in * ms*", false)) << run.output;
+
+    const auto written = readWav (wav);
+    EXPECT_EQ (written.channels, 2u);
+    EXPECT_EQ (written.frames, (juce::int64) std::lround (3 * 4 * 60.0 / 124.0 * 44100.0));
+    EXPECT_GT (written.rms, 0.01);
+}
+
+TEST (GrooveRender, RefusesMissingAndEmptyFolders)
+{
+    const auto home = lumbrant::test::freshFolder ("groove-home");
+    const auto empty = lumbrant::test::freshFolder ("empty-library");
+    empty.getChildFile ("notes.txt").replaceWithText ("no samples here");
+    struct Case { juce::StringArray args; const char* message; };
+    const Case cases[] = {
+        { { "--library", home.getChildFile ("missing").getFullPathName() }, "library folder not found" },
+        { { "--library", empty.getFullPathName() }, "no usable sample in" },
+        { { "--key", "H min" }, "--key needs a key" },
+        { { "--key", "A dorian" }, "--key needs a key" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runGroove (c.args, home);
+        EXPECT_NE (run.exitCode, 0) << c.message;
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+    }
+    EXPECT_FALSE (home.getChildFile ("lumbrant-render.wav").exists());
+}
+
+TEST (GrooveRender, WithoutALibraryWritesAndPlaysTheDemoPack)
+{
+    const auto home = lumbrant::test::freshFolder ("demo-home");
+    const auto wav = home.getChildFile ("demo.wav");
+    const auto run = runGroove ({ "--bars", "2", "--out", wav.getFullPathName() }, home);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto demo = home.getChildFile (".config/Quorvel/Demo Pack");
+    EXPECT_TRUE (demo.getChildFile ("Demo Bass Loop 124bpm.wav").existsAsFile());
+    EXPECT_EQ (demo.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 7);
+    EXPECT_EQ (countLanes (run.output), 9) << run.output;
+    for (const char* line : { "lane 0: KICK ", "lane 1: CLAP ", "lane 2: HI-HAT ", "lane 3: PERC ", "lane 5: BASS ",
+                              "lane 6: SYNTH " })
+        EXPECT_TRUE (run.output.contains (line)) << line << "\n" << run.output;
+
+    const auto written = readWav (wav);
+    EXPECT_EQ (written.frames, (juce::int64) std::lround (2 * 4 * 60.0 / 120.0 * 44100.0));
+    EXPECT_GT (written.rms, 0.01);
+}

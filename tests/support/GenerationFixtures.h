@@ -1,0 +1,57 @@
+#pragma once
+
+// Fixture sample libraries for the generation tests and the benchmark: loops of
+// whole bars at a known tempo for every lane category, synthesised so that the
+// library indexes them as loops of that category and the pick tests accept
+// them, written as stereo 24-bit WAV files with names the classifier places
+// ("Bass Loop 3 124bpm.wav"). Plus the small waits a generate test needs.
+//
+// Threads: the makers are plain functions without shared state; the waits poll
+// a processor's atomics from the calling test thread.
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace lumbrant::test
+{
+enum class GrooveSound { kick, clap, hat, perc, bass, synth, vocal, topLoop };
+
+constexpr GrooveSound allGrooveSounds[] = { GrooveSound::kick, GrooveSound::clap,  GrooveSound::hat,
+                                            GrooveSound::perc, GrooveSound::bass,  GrooveSound::synth,
+                                            GrooveSound::vocal, GrooveSound::topLoop };
+
+/** The category the library gives the sound's files (KICK 0 .. TOP LOOP 9). */
+int categoryOf (GrooveSound sound);
+
+/** A loop of `bars` bars (4 beats a bar) at bpm, mono, peak 0.8. Variants differ
+    in pitch, pattern and noise, so that files of one sound are not copies. */
+std::vector<float> grooveLoop (GrooveSound sound, double bpm, int bars, double sampleRate, int variant = 0);
+
+/** The file name of a sound's loop: "<Word> Loop <variant> <bpm>bpm.wav". */
+juce::String grooveFileName (GrooveSound sound, double bpm, int variant);
+
+/** Writes a loop as a stereo 24-bit WAV at 44100 Hz (creating the folder);
+    returns the file, or a default File when it could not be written. */
+juce::File writeGrooveLoop (const juce::File& file, GrooveSound sound, double bpm, int bars = 2, int variant = 0);
+
+/** A pack with `perSound` loops of every sound (twice that of percussion, which
+    two lanes draw from) at bpm in folder; the files written. */
+std::vector<juce::File> writeGroovePack (const juce::File& folder, double bpm = 124.0, int perSound = 1);
+
+/** Registers the folders as user-added packs and waits until the library
+    worker has indexed every queued pack; false when timeoutMs passes first. */
+bool indexPacks (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, int timeoutMs);
+
+/** True once the worker has served request number `request` (wrap-safe). */
+bool isServed (const QuorvelAudioProcessor& processor, uint32_t request);
+
+/** Posts GENERATE ALL and waits until it is served; false on timeout. */
+bool generateAllAndWait (QuorvelAudioProcessor& processor, int timeoutMs);
+
+/** Runs one 512-sample block with a playing transport at bpm, so that the
+    processor knows the host tempo. Prepares the processor at 44100 Hz first. */
+void primeHostTempo (QuorvelAudioProcessor& processor, double bpm);
+} // namespace lumbrant::test

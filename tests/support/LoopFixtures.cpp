@@ -1,0 +1,66 @@
+#include "support/LoopFixtures.h"
+
+#include "support/StretchSignals.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumbrant::test
+{
+juce::AudioBuffer<float> bufferOf (const std::vector<std::vector<float>>& channels)
+{
+    const int frames = channels.empty() ? 0 : (int) channels.front().size();
+    juce::AudioBuffer<float> buffer ((int) channels.size(), frames);
+    for (size_t ch = 0; ch < channels.size(); ++ch)
+        buffer.copyFrom ((int) ch, 0, channels[ch].data(), frames);
+    return buffer;
+}
+
+std::vector<float> monoOf (const juce::AudioBuffer<float>& buffer)
+{
+    std::vector<float> mono ((size_t) buffer.getNumSamples(), 0.0f);
+    const int channels = buffer.getNumChannels();
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            mono[(size_t) i] += buffer.getSample (ch, i) / (float) channels;
+    return mono;
+}
+
+QuorvelAudioProcessor::PreparedSample preparedLoop (const std::vector<std::vector<float>>& channels,
+                                                    double sampleRate, int bars, double fileBpm,
+                                                    const juce::String& name)
+{
+    QuorvelAudioProcessor::PreparedSample prepared;
+    prepared.buffer = std::make_shared<const juce::AudioBuffer<float>> (bufferOf (channels));
+    prepared.sampleRate = sampleRate;
+    prepared.isLoop = true;
+    prepared.bars = bars;
+    prepared.fileBpm = fileBpm;
+    prepared.name = name;
+    prepared.path = "/loops/" + name;
+    QuorvelAudioProcessor::buildWaveformCache (*prepared.buffer, prepared.waveMin, prepared.waveMax);
+    return prepared;
+}
+
+std::vector<int> attacksOf (const std::vector<float>& mono, double sampleRate)
+{
+    float peak = 0.0f;
+    for (float v : mono)
+        peak = std::max (peak, std::abs (v));
+    return stretch::findAttacks (mono, 0.15f * peak, (int) (0.005 * sampleRate));
+}
+
+double worstAttackOffGridMs (const std::vector<int>& attacks, int frames, int sixteenths, double sampleRate)
+{
+    const double step = (double) frames / sixteenths;
+    double worst = 0.0;
+    for (int attack : attacks)
+    {
+        const double slot = std::round (attack / step);
+        double distance = std::abs (attack - slot * step);
+        distance = std::min (distance, std::abs (frames - distance)); // the loop wraps
+        worst = std::max (worst, distance);
+    }
+    return worst * 1000.0 / sampleRate;
+}
+} // namespace lumbrant::test

@@ -1,0 +1,202 @@
+#include "GrooveJob.h"
+
+#include "DemoPack.h"
+#include "HostTransport.h"
+#include "WavOutput.h"
+
+#include "library/SampleCategory.h"
+#include "processor/PluginProcessor.h"
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+namespace lumbrant::render
+{
+namespace
+{
+constexpr int indexingTimeoutMs = 10 * 60 * 1000;
+constexpr int generateTimeoutMs = 5 * 60 * 1000;
+
+int fail (const juce::String& message)
+{
+    std::cerr << "lumbrant-render: " << message << std::endl;
+    return 1;
+}
+
+bool waitUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return true;
+}
+
+/** The processor's last "GENERATE ALL ready in" log line, from that text on. */
+juce::String lastReadyLine()
+{
+    juce::StringArray lines;
+    lines.addLines (QuorvelAudioProcessor::logFile().loadFileAsString());
+    for (int i = lines.size(); --i >= 0;)
+    {
+        const int at = lines[i].indexOf ("GENERATE ALL ready in ");
+        if (at >= 0)
+            return lines[i].substring (at).trimEnd();
+    }
+    return {};
+}
+
+void playBlocks (QuorvelAudioProcessor& processor, HostTransport& transport, juce::AudioBuffer<float>* out,
+                 int frames, int blockSize)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int done = 0; done < frames; done += blockSize)
+    {
+        const int n = std::min (blockSize, frames - done);
+        block.setSize (2, n, false, false, true);
+        processor.processBlock (block, midi);
+        midi.clear();
+        if (out != nullptr)
+            for (int c = 0; c < 2; ++c)
+                out->copyFrom (c, done, block, c, 0, n);
+        transport.advance (n);
+    }
+}
+
+/** Registers the folders as user-added packs and waits for their indexing.
+    Returns an error text, empty on success. */
+juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders)
+{
+    for (const auto& folder : folders)
+        processor.addLibraryFolderAsync (folder, true);
+
+    std::vector<int> packs;
+    {
+        const juce::ScopedLock lock (processor.getLaneLock());
+        for (const auto& folder : folders)
+            for (size_t p = 0; p < processor.libraryFolders.size(); ++p)
+                if (processor.libraryFolders[p] == folder)
+                    packs.push_back ((int) p);
+    }
+    // Generation draws from these packs only, whatever else the data folder lists.
+    processor.setLibraryScopeSet (packs);
+
+    if (! waitUntil ([&] { return processor.pendingLibraryJobs.load() == 0; }, indexingTimeoutMs))
+        return "the library did not finish indexing within " + juce::String (indexingTimeoutMs / 1000) + " s";
+
+    const juce::ScopedLock lock (processor.getLaneLock());
+    for (const auto& folder : folders)
+    {
+        int usable = 0;
+        for (const auto& entry : processor.libraryFiles)
+            if (entry.category >= 0 && entry.file.isAChildOf (folder))
+                ++usable;
+        if (usable == 0)
+            return "no usable sample in " + folder.getFullPathName()
+                 + " (no WAV, AIFF, FLAC or Ogg file that the library could index and place)";
+    }
+    return {};
+}
+} // namespace
+
+int runGrooveJob (const Options& options)
+{
+    std::vector<juce::File> folders;
+    if (options.libraries.isEmpty())
+    {
+        const auto demo = demoPackFolder();
+        const auto problem = writeDemoPack (demo);
+        if (problem.isNotEmpty())
+            return fail (problem);
+        std::cout << "demo pack: " << demo.getFullPathName() << std::endl;
+        folders.push_back (demo);
+    }
+    for (const auto& path : options.libraries)
+    {
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        if (! folder.isDirectory())
+            return fail ("library folder not found: " + folder.getFullPathName());
+        folders.push_back (folder);
+    }
+
+    std::unique_ptr<QuorvelAudioProcessor> processor;
+    try
+    {
+        processor = std::make_unique<QuorvelAudioProcessor>();
+    }
+    catch (const std::exception& e)
+    {
+        return fail (juce::String ("the processor could not start: ") + e.what());
+    }
+
+    const double rate = options.sampleRate;
+    const int blockSize = options.blockSize;
+    processor->setRateAndBufferSizeDetails (rate, blockSize);
+    processor->prepareToPlay (rate, blockSize);
+
+    // One block with the transport running tells the processor the host tempo,
+    // which the picks are fitted and warped to.
+    {
+        HostTransport priming (options.bpm, rate);
+        processor->setPlayHead (&priming);
+        playBlocks (*processor, priming, nullptr, blockSize, blockSize);
+        processor->setPlayHead (nullptr);
+    }
+
+    if (const auto problem = indexFolders (*processor, folders); problem.isNotEmpty())
+        return fail (problem);
+
+    if (options.keyRoot >= 0)
+        processor->setGlobalTargetKey (options.keyRoot, options.keyMinor);
+
+    const double requested = juce::Time::getMillisecondCounterHiRes();
+    processor->generateAll();
+    const uint32_t request = processor->generateRequestCounter.load();
+    const bool served = waitUntil ([&]
+    {
+        return (int32_t) (processor->generateServedCounter.load (std::memory_order_acquire) - request) >= 0;
+    }, generateTimeoutMs);
+    if (! served)
+        return fail ("GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s");
+    const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
+
+    {
+        const juce::ScopedLock lock (processor->getLaneLock());
+        for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
+        {
+            const auto& lane = processor->lanes[(size_t) l];
+            if (lane.samplePath.isEmpty())
+            {
+                std::cout << "lane " << l << ": empty" << std::endl;
+                continue;
+            }
+            const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
+            std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
+        }
+    }
+
+    const auto ready = lastReadyLine();
+    std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
+    std::cout << "request served in " << servedMs << " ms" << std::endl;
+
+    const int frames = (int) std::lround (options.bars * 4 * 60.0 / options.bpm * rate);
+    juce::AudioBuffer<float> out (2, frames);
+    out.clear();
+    HostTransport transport (options.bpm, rate);
+    processor->setPlayHead (&transport);
+    playBlocks (*processor, transport, &out, frames, blockSize);
+    processor->setPlayHead (nullptr);
+
+    if (const auto problem = writeWav (options.out, out, rate); problem.isNotEmpty())
+        return fail (problem);
+    std::cout << "wrote " << options.out.getFullPathName() << " (" << options.bars << " bars at " << options.bpm
+              << " bpm)" << std::endl;
+    return 0;
+}
+} // namespace lumbrant::render

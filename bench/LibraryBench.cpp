@@ -27,7 +27,7 @@ constexpr double rate = 44100.0;
 constexpr int oneShotCount = 2000;
 constexpr int loopCount = 200;
 
-/** The library, written once per run below its own temporary HOME. */
+/** The library, written once per run into a temporary folder of its own. */
 struct BenchLibrary
 {
     BenchLibrary()

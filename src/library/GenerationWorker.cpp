@@ -78,6 +78,10 @@ void QuorvelAudioProcessor::generationWorkerLoop()
             requestNumber = generateRequestCounter.load();
         }
 
+        // Sample buffers the audio thread let go of are freed here between
+        // publishes, so an old sample never lingers long after its lane moved on.
+        releaseRetiredBuffers();
+
         generationWorkerStage.store ("re-rendering loops");
         if (loopRenderPending.exchange (false))
         {

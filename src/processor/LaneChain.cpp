@@ -55,11 +55,16 @@ bool runPostEffects (Processor&, int /*lane*/, const std::array<QuorvelFx::Param
 void writeAnalyserRing (Processor& processor, int lane, const float* left, const float* right, int n) noexcept
 {
     auto& ring = processor.analyserRing[(size_t) lane];
-    int write = processor.analyserWrite[(size_t) lane].load (std::memory_order_relaxed) & 2047;
-    for (int k = 0; k < n; ++k)
+    constexpr int ringSize = 2048;
+    int write = processor.analyserWrite[(size_t) lane].load (std::memory_order_relaxed) & (ringSize - 1);
+    for (int k = 0; k < n;)
     {
-        ring[(size_t) write].store ((left[k] + right[k]) * 0.5f, std::memory_order_relaxed);
-        write = (write + 1) & 2047;
+        // Up to the ring's end, then on from its start.
+        const int run = std::min (n - k, ringSize - write);
+        for (int m = 0; m < run; ++m)
+            ring[(size_t) (write + m)].store ((left[k + m] + right[k + m]) * 0.5f, std::memory_order_relaxed);
+        write = (write + run) & (ringSize - 1);
+        k += run;
     }
     processor.analyserWrite[(size_t) lane].store (write, std::memory_order_release);
 }
@@ -75,16 +80,25 @@ void analyseLane (Processor& processor, int lane, const float* left, const float
     float hi = processor.analysisHigh[(size_t) lane];
     double sumMono = 0.0, sumLow = 0.0, sumHigh = 0.0;
     float peak = 0.0f;
-    for (int k = 0; k < n; ++k)
+    constexpr int stretch = 64; // samples summed in float before joining the double sums
+    for (int k0 = 0; k0 < n; k0 += stretch)
     {
-        const float m = (left[k] + right[k]) * 0.5f;
-        // lo += (m - lo)(1 - a), arranged so each step waits on one multiply-add.
-        lo = lo * a + m * (1.0f - a);
-        hi = hi * c + m * (1.0f - c);
-        peak = std::max (peak, std::abs (m));
-        sumMono += (double) m * m;
-        sumLow += (double) lo * lo;
-        sumHigh += (double) (m - hi) * (m - hi);
+        const int k1 = std::min (n, k0 + stretch);
+        float partMono = 0.0f, partLow = 0.0f, partHigh = 0.0f;
+        for (int k = k0; k < k1; ++k)
+        {
+            const float m = (left[k] + right[k]) * 0.5f;
+            // lo += (m - lo)(1 - a), arranged so each step waits on one multiply-add.
+            lo = lo * a + m * (1.0f - a);
+            hi = hi * c + m * (1.0f - c);
+            peak = std::max (peak, std::abs (m));
+            partMono += m * m;
+            partLow += lo * lo;
+            partHigh += (m - hi) * (m - hi);
+        }
+        sumMono += partMono;
+        sumLow += partLow;
+        sumHigh += partHigh;
     }
     processor.analysisLow[(size_t) lane] = lo;
     processor.analysisHigh[(size_t) lane] = hi;

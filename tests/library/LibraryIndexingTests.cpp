@@ -364,3 +364,48 @@ TEST (LibraryIndexing, FilesWhosePathsWouldBreakACacheLineAreIndexedButNotCached
     EXPECT_EQ (second.getLibraryFileCount(), 5);
     EXPECT_EQ (second.analysedFileCount.load(), 3) << "only the uncached files are analysed again";
 }
+
+TEST (LibraryIndexing, ACacheFileIsTrustedOnlyUnderTheCurrentHeaderAndLineByLine)
+{
+    struct Case
+    {
+        const char* header;
+        bool breakSecondLine;
+        int expectedAnalysed;
+    };
+    const Case cases[] = {
+        { "LMINDEX 8", false, 0 },
+        { "LMINDEX 8", true, 1 },  // the line with four fields is skipped
+        { "LMINDEX 7", false, 3 }, // an older cache is ignored whole
+        { "LMINDEX", false, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const ScopedTempHome home;
+        const auto pack = home.folder().getChildFile ("Cached");
+        lumbrant::test::writeTinyPack (pack, 3);
+
+        // Every file claims to be a bass loop: only a trusted line can say so.
+        juce::String text = juce::String (c.header) + "\n";
+        int line = 0;
+        for (const auto& file : pack.findChildFiles (juce::File::findFiles, false))
+        {
+            const bool broken = c.breakSecondLine && ++line == 2;
+            text << file.getSize() << "\t" << file.getLastModificationTime().toMilliseconds() << "\t5\t"
+                 << (broken ? "" : "1\t") << file.getFullPathName() << "\n";
+        }
+        ASSERT_TRUE (QuorvelAudioProcessor::libraryIndexFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (QuorvelAudioProcessor::libraryIndexFile().replaceWithText (text));
+
+        QuorvelAudioProcessor p;
+        p.addLibraryFolderAsync (pack, true);
+        ASSERT_TRUE (waitForLibraryIdle (p, idleTimeoutMs));
+        EXPECT_EQ (p.analysedFileCount.load(), c.expectedAnalysed) << c.header;
+
+        int fromCache = 0;
+        for (const auto& [path, entry] : lumbrant::test::libraryByPath (p))
+            fromCache += (entry.category == 5 && entry.isLoop) ? 1 : 0;
+        EXPECT_EQ (fromCache, 3 - c.expectedAnalysed) << c.header;
+    }
+}

@@ -173,7 +173,7 @@ TEST_F (SampleCommit, LoadedLoopKeepsItsSourceAndFacts)
     EXPECT_NEAR (l.fileBpm, 120.0, 1.0e-9);
     EXPECT_EQ (l.rate, rate);
     ASSERT_NE (l.loopSource, nullptr);
-    EXPECT_EQ (l.loopSource->buffer, l.current) << "no render yet: the loop plays its prepared buffer";
+    EXPECT_EQ (l.loopSource->buffer, l.current) << "no host tempo and no shift: the loop plays its prepared buffer";
     EXPECT_EQ (l.loopRenderedBpm, 0.0);
     EXPECT_EQ (l.loopRenderedPitch, 0.0);
     EXPECT_EQ (l.current->getNumSamples(), 176400);

@@ -5,3 +5,7 @@ find_package(Threads REQUIRED)
 # Debian's JUCE carries no FLAC or Ogg code of its own: the module links the
 # system codecs, or it fails to load in a host. URL reads go through libcurl.
 pkg_check_modules(LUMBRANT_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc vorbis ogg libcurl)
+
+# JUCE's own FFT is a plain radix-2 fallback on Linux; FFTW (single precision)
+# makes key detection several times faster, which indexing a library feels.
+pkg_check_modules(LUMBRANT_FFTW REQUIRED IMPORTED_TARGET fftw3f)

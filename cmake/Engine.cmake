@@ -23,6 +23,16 @@ target_sources(Lumbrant PRIVATE ${LUMBRANT_SOURCES})
 
 target_include_directories(Lumbrant PUBLIC "${CMAKE_SOURCE_DIR}/src")
 
+# Every source of ours parses the same large JUCE headers: precompile them once.
+# JUCE's own module sources configure themselves before their includes, so they
+# are compiled without it.
+target_precompile_headers(Lumbrant PRIVATE
+    <juce_audio_processors/juce_audio_processors.h>
+    <juce_audio_formats/juce_audio_formats.h>
+    <juce_dsp/juce_dsp.h>)
+file(GLOB LUMBRANT_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.mm")
+set_source_files_properties(${LUMBRANT_JUCE_MODULE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
 target_compile_definitions(Lumbrant
     PUBLIC
         JUCE_WEB_BROWSER=0
@@ -32,6 +42,7 @@ target_compile_definitions(Lumbrant
         JUCE_INCLUDE_OGGVORBIS_CODE=0
         JUCE_USE_FLAC=1
         JUCE_USE_OGGVORBIS=1
+        JUCE_DSP_USE_STATIC_FFTW=1
         JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_PLUGINHOST_VST3=1
@@ -52,6 +63,7 @@ target_link_libraries(Lumbrant
     PUBLIC
         juce::juce_recommended_config_flags
         PkgConfig::LUMBRANT_CODECS
+        PkgConfig::LUMBRANT_FFTW
         Threads::Threads)
 
 # Programs that link the engine see the module headers it was built with.

@@ -20,11 +20,22 @@ function(lumbrant_add_test_folder folder)
     target_compile_definitions(${target} PRIVATE
         LUMBRANT_VST3_BUNDLE="${LUMBRANT_VST3_BUNDLE}"
         LUMBRANT_RENDER_TOOL="$<TARGET_FILE:lumbrant-render>")
+    # The test sources share one precompiled header: the first test binary makes
+    # it, the others reuse it (they are built with the same flags).
+    if(LUMBRANT_TEST_PCH_OWNER)
+        target_precompile_headers(${target} REUSE_FROM ${LUMBRANT_TEST_PCH_OWNER})
+    else()
+        target_precompile_headers(${target} PRIVATE
+            <gtest/gtest.h>
+            <juce_audio_processors/juce_audio_processors.h>
+            <juce_audio_formats/juce_audio_formats.h>
+            <juce_dsp/juce_dsp.h>)
+        set(LUMBRANT_TEST_PCH_OWNER ${target} PARENT_SCOPE)
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 600 LABELS "${folder}")
-    set(LUMBRANT_LAST_TEST_TARGET ${target} PARENT_SCOPE)
 endfunction()
 
 foreach(folder processor realtime analysis effects library export editor)

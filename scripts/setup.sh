@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     juce-modules-source juce-tools
-    libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev libfreetype-dev
+    libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev libfreetype-dev libfftw3-dev
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     lame librubberband-dev lmms-common

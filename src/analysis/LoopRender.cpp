@@ -9,6 +9,7 @@
 // read the lane's tune and key settings; the render runs without it. hostBpm,
 // hostTempoKnown, swing and generateInProgress are read as atomics.
 
+#include "analysis/MonoMix.h"
 #include "analysis/Onset.h"
 #include "analysis/Tempo.h"
 #include "analysis/TransposeLoop.h"
@@ -58,23 +59,6 @@ double keyShiftTo (int targetRoot, bool targetMinor, const QuorvelAudioProcessor
     return shift;
 }
 
-/** Per-frame mean of the buffer's channels. */
-std::vector<float> monoMix (const Buffer& buffer)
-{
-    const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
-    std::vector<float> mono ((size_t) std::max (n, 0), 0.0f);
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const float* x = buffer.getReadPointer (ch);
-        for (int i = 0; i < n; ++i)
-            mono[(size_t) i] += x[i];
-    }
-    const float scale = 1.0f / (float) std::max (channels, 1);
-    for (auto& v : mono)
-        v *= scale;
-    return mono;
-}
-
 /** The render's attack offset from the grid in ms, then how many strong onsets
     it has and how many of them miss the grid by more than 2 ms; "n/a" for
     short audio or no tempo. */
@@ -84,7 +68,7 @@ juce::String residualText (const Buffer& out, double bpm, double sampleRate)
     if (n < residualFrames || ! (bpm > 0.0) || ! std::isfinite (bpm))
         return "n/a";
 
-    const auto mono = monoMix (out);
+    const auto mono = QuorvelAudio::monoMix (out, n);
     const double offset = QuorvelTempo::attackGridOffset (mono.data(), n, sampleRate, bpm, 0.0, 0.2, 0.0);
     const auto onsets = QuorvelTempo::onsetStarts (mono.data(), n, sampleRate);
 

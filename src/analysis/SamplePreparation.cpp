@@ -11,6 +11,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "analysis/Key.h"
+#include "analysis/MonoMix.h"
 #include "analysis/Onset.h"
 #include "analysis/SampleReaders.h"
 #include "analysis/Tempo.h"
@@ -29,25 +30,6 @@ using Buffer = juce::AudioBuffer<float>;
 constexpr double shortReadLeastSeconds = 0.05; // a failed compressed read keeps at least this much
 constexpr double loopCutFadeSeconds = 0.004;   // fade at the end of a loop cut to whole bars
 constexpr double oneShotFadeSeconds = 0.006;   // fade at the end of a capped drum one-shot
-
-/** Per-frame mean of the channels. */
-std::vector<float> monoMix (const Buffer& buffer, int frames)
-{
-    std::vector<float> mono ((size_t) frames, 0.0f);
-    const int channels = buffer.getNumChannels();
-    if (channels <= 0)
-        return mono;
-    for (int c = 0; c < channels; ++c)
-    {
-        const float* samples = buffer.getReadPointer (c);
-        for (int i = 0; i < frames; ++i)
-            mono[(size_t) i] += samples[i];
-    }
-    const float scale = 1.0f / (float) channels;
-    for (auto& s : mono)
-        s *= scale;
-    return mono;
-}
 
 /** Linear fade over the last `length` samples before `end`: gains 1, 1 - 1/W, ..., 1/W. */
 void fadeOutBefore (Buffer& buffer, int end, int length)
@@ -238,7 +220,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
 
         if (isLoop && fit.bars >= 2 && duration >= 1.5 && fit.targetSeconds <= 0.0)
         {
-            const auto mono = monoMix (audio, frames);
+            const auto mono = QuorvelAudio::monoMix (audio, frames);
             const double refined = QuorvelTempo::refineBpmFromOnsets (mono.data(), frames, rate, fit.bpm);
             if (refined > 0.0)
             {
@@ -287,7 +269,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
 
         if (isLoop)
         {
-            const auto mono = monoMix (audio, frames);
+            const auto mono = QuorvelAudio::monoMix (audio, frames);
             const double offset = QuorvelTempo::attackGridOffset (mono.data(), frames, rate, fileBpm, 0.0015, 0.045, 0.0);
             rotate (audio, frames, std::llround (offset * rate));
         }

@@ -119,6 +119,28 @@ LoopFit fitLoop (double duration, double hostBpm, const std::vector<double>& hin
 
     const auto durationBpm = [duration] (int bars) { return bars * 240.0 / duration; };
 
+    // Takes the bar count whose length at `hint` bpm comes closest to the duration,
+    // within `tolerance` (relative) and closer than `best`; true when one did.
+    const auto fitToHint = [&] (double hint, double tolerance, double& best)
+    {
+        bool found = false;
+        for (int bars : barCounts)
+        {
+            const double expected = bars * 240.0 / hint;
+            const double dev = (duration - expected) / expected;
+            if (std::abs (dev) <= tolerance && std::abs (dev) < best)
+            {
+                best = std::abs (dev);
+                found = true;
+                fit.bars = bars;
+                fit.bpm = durationBpm (bars);
+                fit.named = true;
+                fit.deviation = dev;
+            }
+        }
+        return found;
+    };
+
     std::vector<double> usable;
     for (double h : hints)
         if (std::isfinite (h) && h > 0.0)
@@ -134,23 +156,8 @@ LoopFit fitLoop (double duration, double hostBpm, const std::vector<double>& hin
             double best = 1e9;
             bool found = false;
             for (double hint : usable)
-            {
-                const double tolerance = hint == firstHint ? 0.012 : 0.008;
-                for (int bars : barCounts)
-                {
-                    const double expected = bars * 240.0 / hint;
-                    const double dev = (duration - expected) / expected;
-                    if (std::abs (dev) <= tolerance && std::abs (dev) < best)
-                    {
-                        best = std::abs (dev);
-                        found = true;
-                        fit.bars = bars;
-                        fit.bpm = durationBpm (bars);
-                        fit.named = true;
-                        fit.deviation = dev;
-                    }
-                }
-            }
+                if (fitToHint (hint, hint == firstHint ? 0.012 : 0.008, best))
+                    found = true;
             if (found)
             {
                 fit.targetSeconds = 0.0;
@@ -162,22 +169,7 @@ LoopFit fitLoop (double duration, double hostBpm, const std::vector<double>& hin
         {
             // Near pass: within 3 % of the first hint; the length is kept.
             double best = 1e9;
-            bool found = false;
-            for (int bars : barCounts)
-            {
-                const double expected = bars * 240.0 / firstHint;
-                const double dev = (duration - expected) / expected;
-                if (std::abs (dev) <= 0.03 && std::abs (dev) < best)
-                {
-                    best = std::abs (dev);
-                    found = true;
-                    fit.bars = bars;
-                    fit.bpm = durationBpm (bars);
-                    fit.named = true;
-                    fit.deviation = dev;
-                }
-            }
-            if (found)
+            if (fitToHint (firstHint, 0.03, best))
             {
                 fit.targetSeconds = 0.0;
                 return fit;

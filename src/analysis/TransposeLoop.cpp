@@ -2,6 +2,7 @@
 
 #include "analysis/AbortFlag.h"
 #include "analysis/GridWarp.h"
+#include "analysis/MonoMix.h"
 #include "analysis/Onset.h"
 #include "analysis/Stretch.h"
 #include "analysis/Tempo.h"
@@ -113,28 +114,6 @@ bool TransposeJob::aborted() const noexcept
     return QuorvelAbort::requested();
 }
 
-std::vector<float> TransposeJob::monoOf (const Buffer& buffer, int count) const
-{
-    const int n = buffer.getNumSamples();
-    count = std::min (count, buffer.getNumChannels());
-    std::vector<float> mono ((size_t) std::max (n, 0), 0.0f);
-    if (count <= 0)
-        return mono;
-    for (int ch = 0; ch < count; ++ch)
-    {
-        const float* x = buffer.getReadPointer (ch);
-        for (int i = 0; i < n; ++i)
-            mono[(size_t) i] += x[i];
-    }
-    if (count > 1)
-    {
-        const float scale = 1.0f / (float) count;
-        for (auto& v : mono)
-            v *= scale;
-    }
-    return mono;
-}
-
 std::shared_ptr<Buffer> TransposeJob::copyOfSource() const
 {
     auto copy = std::make_shared<Buffer> (channelCount, frames);
@@ -148,7 +127,7 @@ std::shared_ptr<Buffer> TransposeJob::alignLoopToGrid (std::shared_ptr<Buffer> b
     if (buffer == nullptr || ! (target > 0.0) || buffer->getNumSamples() < alignFrames)
         return buffer;
 
-    const auto mono = monoOf (*buffer, channelCount);
+    const auto mono = QuorvelAudio::monoMix (*buffer, buffer->getNumSamples(), channelCount);
     const double offset = QuorvelTempo::attackGridOffset (mono.data(), (int) mono.size(), rate, target,
                                                           0.0015, 0.045, useSwing ? swing : 0.0);
     const long long shift = std::llround (rate * offset);
@@ -195,7 +174,7 @@ GridResidual TransposeJob::gridResidualMs (const Buffer& buffer, bool percussive
     if (n < analysisFrames || ! (target > 0.0))
         return none;
 
-    std::vector<float> x = monoOf (buffer, buffer.getNumChannels());
+    std::vector<float> x = QuorvelAudio::monoMix (buffer, n);
     if (percussiveMeasure)
     {
         // The signal minus a two-pole low-pass at 2500 Hz: the clicks of the hits.
@@ -265,7 +244,7 @@ BufferPtr TransposeJob::run()
     if (analysed)
     {
         bars = (int) std::llround ((double) frames / std::max (rate, 1.0) * fileBpm / 240.0);
-        mono = monoOf (source, channelCount);
+        mono = QuorvelAudio::monoMix (source, frames, channelCount);
         grid = QuorvelTempo::buildGridWarp (mono.data(), frames, rate, bars, swing, 1);
         fromGrid = ! grid.empty();
 
@@ -388,7 +367,7 @@ BufferPtr TransposeJob::run()
 
     if (analysed)
     {
-        const auto outMono = monoOf (*result, result->getNumChannels());
+        const auto outMono = QuorvelAudio::monoMix (*result, result->getNumSamples());
         double median = 0.0, worst = 0.0;
         if (QuorvelTempo::displacementMs (mono.data(), frames, outMono.data(), (int) outMono.size(), rate,
                                           median, worst, 60))

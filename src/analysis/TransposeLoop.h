@@ -86,7 +86,6 @@ public:
 
 private:
     std::shared_ptr<Buffer> copyOfSource() const;
-    std::vector<float> monoOf (const Buffer& buffer, int channelCount) const;
     bool aborted() const noexcept;
 
     const Buffer& source;

@@ -219,26 +219,9 @@ void QuorvelAudioProcessor::performGenerateAll()
     const juce::ScopedLock lock (laneLock);
     for (int i = 0; i < laneCount; ++i)
     {
-        auto& job = jobs[(size_t) i];
-        auto& l = lanes[(size_t) i];
-        if (job.held || l.hold)
-            continue;
-
-        if (! l.locked)
-        {
-            l.semitones = 0;
-            l.targetRoot = -1;
-        }
-        if (job.prepared != nullptr)
-            commitPrepared (i, *job.prepared, job.rendered, job.shift, job.tempo);
-        else if (laneOutsideScopeUnderLock (i))
-            clearLaneUnderLock (i);
-        else
-            recomputeKeyShiftUnderLock (i);
-
-        generatePatternUnderLock (i);
-        armVoiceUnderLock (i, l.playbackEnabled);
-        applyKickFoundationUnderLock (i);
+        const auto& job = jobs[(size_t) i];
+        if (! job.held && ! lanes[(size_t) i].hold)
+            commitGeneratedLaneUnderLock (i, job.prepared, job.rendered, job.shift, job.tempo);
     }
     publishRender();
 
@@ -301,25 +284,8 @@ void QuorvelAudioProcessor::generateChannelInternal (int lane, bool)
     }
 
     const juce::ScopedLock lock (laneLock);
-    auto& l = lanes[(size_t) lane];
-    if (! l.hold)
-    {
-        if (! l.locked)
-        {
-            l.semitones = 0;
-            l.targetRoot = -1;
-        }
-        if (prepared != nullptr)
-            commitPrepared (lane, *prepared, rendered, shift, tempo);
-        else if (laneOutsideScopeUnderLock (lane))
-            clearLaneUnderLock (lane);
-        else
-            recomputeKeyShiftUnderLock (lane);
-
-        generatePatternUnderLock (lane);
-        armVoiceUnderLock (lane, l.playbackEnabled);
-        applyKickFoundationUnderLock (lane);
-    }
+    if (! lanes[(size_t) lane].hold)
+        commitGeneratedLaneUnderLock (lane, prepared, std::move (rendered), shift, tempo);
     stepCount.store (32);
     publishRender();
 }

@@ -1,7 +1,7 @@
-// What a generate does to one lane under the lane lock: the new step pattern,
-// the kick's four-on-the-floor foundation, the arming that lets the new sample
-// enter at the next sync point, and the emptying of a lane whose file lies
-// outside the pack scope.
+// What a generate does to one lane under the lane lock: the new sample, the
+// new step pattern, the kick's four-on-the-floor foundation, the arming that
+// lets the new sample enter at the next sync point, and the emptying of a lane
+// whose file lies outside the pack scope.
 //
 // Threads: the generation worker (and whoever else changes lanes), always with
 // `laneLock` held by the caller. Nothing here publishes: the caller publishes
@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr size_t sampleUndoLimit = 8; // whole-sample undo entries per lane
 constexpr uint8_t foundationVelocity = 112;
 
 int effectiveCategory (const QuorvelAudioProcessor::SampleChannel& lane, int index) noexcept
@@ -75,6 +74,30 @@ void QuorvelAudioProcessor::armVoiceUnderLock (int lane, bool enabled)
     l.armOnEntry = enabled;
 }
 
+void QuorvelAudioProcessor::commitGeneratedLaneUnderLock (int lane, const PreparedPtr& prepared, BufferPtr rendered,
+                                                          double shift, double tempo)
+{
+    if (lane < 0 || lane >= laneCount)
+        return;
+    auto& l = lanes[(size_t) lane];
+
+    if (! l.locked)
+    {
+        l.semitones = 0;
+        l.targetRoot = -1;
+    }
+    if (prepared != nullptr)
+        commitPrepared (lane, *prepared, std::move (rendered), shift, tempo);
+    else if (laneOutsideScopeUnderLock (lane))
+        clearLaneUnderLock (lane);
+    else
+        recomputeKeyShiftUnderLock (lane);
+
+    generatePatternUnderLock (lane);
+    armVoiceUnderLock (lane, l.playbackEnabled);
+    applyKickFoundationUnderLock (lane);
+}
+
 bool QuorvelAudioProcessor::laneOutsideScopeUnderLock (int lane) const
 {
     if (lane < 0 || lane >= laneCount || libraryScope.empty())
@@ -104,12 +127,7 @@ void QuorvelAudioProcessor::clearLaneUnderLock (int lane)
 
     // An emptied lane can be brought back with the sample undo.
     if (l.current != nullptr && l.current->getNumSamples() >= 2)
-    {
-        if (l.undoStates.size() >= sampleUndoLimit)
-            l.undoStates.erase (l.undoStates.begin());
-        l.undoStates.push_back (captureState (l));
-        l.redoStates.clear();
-    }
+        pushSampleUndoUnderLock (l);
 
     ++l.restartCounter;
     l.current = nullptr;
@@ -118,21 +136,8 @@ void QuorvelAudioProcessor::clearLaneUnderLock (int lane)
     l.loopRenderedPitch = 0.0;
     l.loopRenderedBpm = 0.0;
     ++l.loopRenderSerial;
-    l.clipboard = juce::AudioBuffer<float>();
-    l.editLog.clear();
-    l.active = 0;
-    l.clipCount = -1;
-    l.cuts.clear();
-    l.undoSnapshots.clear();
-    l.redoSnapshots.clear();
-    l.flipSrc = -1;
-    l.gestureBase = nullptr;
-    l.moveBase = nullptr;
-    l.flipSource = nullptr;
-    l.flipResult = nullptr;
-    l.gestureSlip = 0.0f;
-    l.gestureOffset = 0.0f;
-    l.slipNoWrap = false;
+    resetEditStateUnderLock (l);
+    l.moveBase = nullptr; // an emptied lane has no region-move gesture to finish
     l.waveMin.fill (0.0f);
     l.waveMax.fill (0.0f);
     l.isLoop = false;

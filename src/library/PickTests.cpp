@@ -10,6 +10,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "analysis/MonoMix.h"
 #include "library/ContentClassifier.h"
 #include "library/NameClassifier.h"
 #include "library/SampleCategory.h"
@@ -27,6 +28,7 @@ constexpr double tempoTolerance = 0.18;     // relative to the host tempo
 constexpr double signalSeconds = 8.0;       // transients and high-frequency share
 constexpr double contentSeconds = 6.0;      // content features
 constexpr double bassKeyConfidence = 0.7;
+constexpr int signalChannels = 2;           // transients and high-frequency share hear the first two only
 
 using Buffer = juce::AudioBuffer<float>;
 
@@ -35,41 +37,10 @@ bool isDrumLane (int category) noexcept
     return category < SampleCategory::bass || category == SampleCategory::topLoop;
 }
 
-/** Mono mix (left + right) / 2 of the first `count` frames; one channel counts twice. */
-std::vector<float> monoOf (const Buffer& buffer, int count)
-{
-    std::vector<float> mono ((size_t) std::max (count, 0), 0.0f);
-    if (buffer.getNumChannels() <= 0)
-        return mono;
-    const float* left = buffer.getReadPointer (0);
-    const float* right = buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0);
-    for (int i = 0; i < count; ++i)
-        mono[(size_t) i] = 0.5f * (left[i] + right[i]);
-    return mono;
-}
-
-/** Mean of all channels over the first `count` frames. */
-std::vector<float> channelAverage (const Buffer& buffer, int count)
-{
-    std::vector<float> mean ((size_t) std::max (count, 0), 0.0f);
-    const int channels = buffer.getNumChannels();
-    if (channels <= 0)
-        return mean;
-    for (int c = 0; c < channels; ++c)
-    {
-        const float* samples = buffer.getReadPointer (c);
-        for (int i = 0; i < count; ++i)
-            mean[(size_t) i] += samples[i];
-    }
-    for (auto& value : mean)
-        value /= (float) channels;
-    return mean;
-}
-
 QuorvelSampleClass::Features contentOf (const Buffer& buffer, double rate)
 {
     const int count = std::min ((int) (contentSeconds * rate), buffer.getNumSamples());
-    const auto mean = channelAverage (buffer, count);
+    const auto mean = QuorvelAudio::monoMix (buffer, count);
     return QuorvelSampleClass::analyse (mean.data(), count, rate);
 }
 
@@ -83,7 +54,7 @@ bool hasTransients (const Buffer& buffer, double rate)
     if (k < 8 || buffer.getNumChannels() <= 0)
         return false;
 
-    const auto mono = monoOf (buffer, k * hop);
+    const auto mono = QuorvelAudio::monoMix (buffer, k * hop, signalChannels);
     std::vector<double> energy ((size_t) k, 0.0);
     double largest = 0.0;
     for (int i = 0; i < k; ++i)
@@ -137,7 +108,7 @@ double QuorvelAudioProcessor::highFrameShare (const juce::AudioBuffer<float>& bu
     if (k < 8 || buffer.getNumChannels() <= 0)
         return 0.0;
 
-    const auto mono = monoOf (buffer, k * hop);
+    const auto mono = QuorvelAudio::monoMix (buffer, k * hop, signalChannels);
     const double a = std::exp (-1570.796325 / rate);  // one-pole low-pass at 250 Hz
     const double b = std::exp (-15707.96325 / rate);  // one-pole low-pass at 2500 Hz
     double lo = 0.0, lp = 0.0;

@@ -530,6 +530,17 @@ public:
     static void buildWaveformCache (const juce::AudioBuffer<float>& buffer, Overview& mins, Overview& maxs);
     /** A sample-undo entry for the lane's present sample. Lock held. */
     static SampleChannel::SampleState captureState (const SampleChannel& lane);
+
+private:
+    /** Pushes captureState (lane) onto the lane's sample undo (the oldest entry goes
+        when 8 are held) and clears its sample redo. Lock held. */
+    static void pushSampleUndoUnderLock (SampleChannel& lane);
+    /** Forgets the waveform edit state of the lane's outgoing sample: clipboard, edit
+        log, snapshots, cuts, flip and slip-gesture state. `slip` and `moveBase` are
+        left to the caller. Lock held. */
+    static void resetEditStateUnderLock (SampleChannel& lane);
+
+public:
     /** The loop rendered to the lane's tempo and key, or null (analysis/LoopRender.cpp).
         semisOut and bpmOut give what it was made for. It renders with swingToUse when
         that is 0 or more (the prefetch passes prefetchSwing), else with `swing`, and
@@ -676,6 +687,10 @@ public:
     /** The lane's new sample enters at the next sync point: bumps the swap,
         restart and arm counters and arms the voice when `enabled` (the lane is ON). */
     void armVoiceUnderLock (int lane, bool enabled);
+    /** One lane's part of a generate commit: its new sample (or, with none, its
+        emptying when outside the pack scope), a new pattern and the arming. */
+    void commitGeneratedLaneUnderLock (int lane, const PreparedPtr& prepared, BufferPtr rendered, double shift,
+                                       double tempo);
     GenSnapshot captureSnapshotUnderLock() const;
 
     /** The swing a drawn style brings when the user has set none. */

@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr int sampleUndoLimit = 8;          // whole-sample undo entries per lane
 constexpr double renderPitchTolerance = 0.005; // semitones
 constexpr double renderSwingTolerance = 0.01;
 constexpr double renderTempoTolerance = 3.0e-4; // relative
@@ -46,12 +45,7 @@ void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prep
     BufferPtr incoming = rendered ? std::move (render) : prepared.buffer;
 
     if (l.current != nullptr && l.current->getNumSamples() > 1 && l.current != incoming)
-    {
-        if ((int) l.undoStates.size() >= sampleUndoLimit)
-            l.undoStates.erase (l.undoStates.begin());
-        l.undoStates.push_back (captureState (l));
-        l.redoStates.clear();
-    }
+        pushSampleUndoUnderLock (l);
 
     ++l.restartCounter;
     l.current = incoming;
@@ -69,23 +63,9 @@ void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prep
     l.keyRoot = prepared.keyRoot;
     l.keyCents = prepared.keyCents;
 
-    // The edit state belonged to the old sample (its history went into the undo entry).
-    if (l.clipboard.getNumChannels() > 0 || l.clipboard.getNumSamples() > 0)
-        l.clipboard = juce::AudioBuffer<float>();
-    l.cuts.clear();
-    l.undoSnapshots.clear();
-    l.redoSnapshots.clear();
-    l.editLog.clear();
-    l.active = 0;
-    l.clipCount = -1;
-    l.flipSrc = -1;
+    // The edit state belonged to the old sample; the new one also starts unshifted.
+    resetEditStateUnderLock (l);
     l.slip = 0.0f;
-    l.gestureSlip = 0.0f;
-    l.gestureOffset = 0.0f;
-    l.slipNoWrap = false;
-    l.gestureBase = nullptr;
-    l.flipSource = nullptr;
-    l.flipResult = nullptr;
 
     l.waveMin = prepared.waveMin;
     l.waveMax = prepared.waveMax;

@@ -1,5 +1,6 @@
 // The whole-sample history of a lane: captureState takes everything that belongs
-// to a lane's sample so that a later undo can bring it back.
+// to a lane's sample so that a later undo can bring it back; a new or emptied
+// sample pushes that entry and starts with no waveform edit state.
 //
 // Threads: any thread that holds `laneLock` (the message thread, the host's state
 // thread, the generation worker's commits). Never the audio thread.
@@ -9,6 +10,7 @@
 namespace
 {
 constexpr size_t capturedEditSteps = 6; // waveform undo and redo steps kept with a captured sample
+constexpr size_t sampleUndoLimit = 8;   // whole-sample undo entries per lane
 
 template <typename Entry>
 void keepNewest (std::vector<Entry>& list, size_t count)
@@ -62,4 +64,32 @@ QuorvelAudioProcessor::SampleChannel::SampleState QuorvelAudioProcessor::capture
     keepNewest (state.undoSnapshots, capturedEditSteps);
     keepNewest (state.redoSnapshots, capturedEditSteps);
     return state;
+}
+
+void QuorvelAudioProcessor::pushSampleUndoUnderLock (SampleChannel& lane)
+{
+    if (lane.undoStates.size() >= sampleUndoLimit)
+        lane.undoStates.erase (lane.undoStates.begin());
+    lane.undoStates.push_back (captureState (lane));
+    lane.redoStates.clear();
+}
+
+void QuorvelAudioProcessor::resetEditStateUnderLock (SampleChannel& lane)
+{
+    // Its history went into the sample undo entry with the sample it belonged to.
+    if (lane.clipboard.getNumChannels() > 0 || lane.clipboard.getNumSamples() > 0)
+        lane.clipboard = juce::AudioBuffer<float>();
+    lane.editLog.clear();
+    lane.active = 0;
+    lane.clipCount = -1;
+    lane.cuts.clear();
+    lane.undoSnapshots.clear();
+    lane.redoSnapshots.clear();
+    lane.flipSrc = -1;
+    lane.flipSource = nullptr;
+    lane.flipResult = nullptr;
+    lane.gestureBase = nullptr;
+    lane.gestureSlip = 0.0f;
+    lane.gestureOffset = 0.0f;
+    lane.slipNoWrap = false;
 }

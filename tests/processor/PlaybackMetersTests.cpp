@@ -4,19 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using namespace lumbrant::test;
-
-namespace
-{
-std::unique_ptr<QuorvelAudioProcessor> quietProcessor()
-{
-    auto processor = std::make_unique<QuorvelAudioProcessor>();
-    neutralLanes (*processor);
-    return processor;
-}
-} // namespace
 
 TEST (PlaybackMeters, PeaksAreOnlyRaisedSoAnEditorResetIsNeverLost)
 {

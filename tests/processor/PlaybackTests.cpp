@@ -14,14 +14,6 @@ using namespace lumbrant::test;
 
 namespace
 {
-/** A processor whose lanes are silent and neutral until a test sets them up. */
-std::unique_ptr<QuorvelAudioProcessor> quietProcessor()
-{
-    auto processor = std::make_unique<QuorvelAudioProcessor>();
-    neutralLanes (*processor);
-    return processor;
-}
-
 /** A sequenced one-shot on `lane` that plays `sample` on the steps given. */
 void sequenceOneShot (QuorvelAudioProcessor& p, int lane, SampleBuffer sample, double rate, std::initializer_list<int> steps)
 {

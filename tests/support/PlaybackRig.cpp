@@ -62,6 +62,13 @@ void neutralLanes (QuorvelAudioProcessor& processor)
     processor.publishRender();
 }
 
+std::unique_ptr<QuorvelAudioProcessor> quietProcessor()
+{
+    auto processor = std::make_unique<QuorvelAudioProcessor>();
+    neutralLanes (*processor);
+    return processor;
+}
+
 HostRun::HostRun (QuorvelAudioProcessor& p, double rate, double tempo, int outputChannels, int largest)
     : processor (p), sampleRate (rate), bpm (tempo), largestBlock (largest), blockBuffer (outputChannels, largest)
 {

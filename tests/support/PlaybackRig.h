@@ -9,6 +9,7 @@
 #include "support/FakePlayHead.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace lumbrant::test
@@ -37,6 +38,9 @@ void loadLane (QuorvelAudioProcessor& processor, int lane, SampleBuffer buffer, 
 /** Every lane without steps, at volume 1 and pan 0, and no sidechain pump, so a
     test hears only what it sets up, at unit gain. */
 void neutralLanes (QuorvelAudioProcessor& processor);
+
+/** A new processor with neutralLanes applied: silent until a test sets a lane up. */
+std::unique_ptr<QuorvelAudioProcessor> quietProcessor();
 
 /** Drives processBlock block by block with a fake play head that advances by
     each block's length. Nothing is allocated per block. */

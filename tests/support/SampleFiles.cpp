@@ -1,7 +1,8 @@
 #include "support/SampleFiles.h"
 
+#include "support/SeededNoise.h"
+
 #include <cmath>
-#include <cstdint>
 
 namespace lumbrant::test
 {
@@ -46,18 +47,6 @@ bool writeWithJuce (const juce::File& file, const Channels& channels, double rat
         pointers.push_back (c.data());
     return writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels[0].size());
 }
-
-/** A fixed-seed generator, so every run writes the same noise. */
-struct Noise
-{
-    uint32_t state;
-    explicit Noise (uint32_t seed) : state (seed) {}
-    float next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return (float) ((state >> 8) * (1.0 / 8388608.0) - 1.0);
-    }
-};
 
 class FailingReader : public juce::AudioFormatReader
 {

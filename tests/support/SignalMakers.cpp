@@ -1,5 +1,7 @@
 #include "support/SignalMakers.h"
 
+#include "support/SeededNoise.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,18 +11,6 @@ namespace lumbrant::test
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-
-/** A small fixed-seed generator, so every run synthesises the same noise. */
-struct Noise
-{
-    uint32_t state;
-    explicit Noise (uint32_t seed) : state (seed) {}
-    float next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return (float) ((state >> 8) * (1.0 / 8388608.0) - 1.0);
-    }
-};
 
 /** Adds a sound into the loop at a start time, wrapping past the end. */
 void addCircular (std::vector<float>& loop, double startSeconds, double rate,

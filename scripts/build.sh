@@ -10,10 +10,15 @@ kind="${1:-release}"
 shift || true
 jobs="$(nproc)"
 
+# Sanitizer builds optimise lightly and keep line tables only: reports still
+# name file and line, and the build is much quicker than a full debug build.
+sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DLUMBRANT_BENCHMARKS=OFF)
+
 case "$kind" in
     release) dir=build;      args=(-DCMAKE_BUILD_TYPE=Release) ;;
-    address) dir=build-asan; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRANT_SANITIZE=address -DLUMBRANT_BENCHMARKS=OFF) ;;
-    thread)  dir=build-tsan; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRANT_SANITIZE=thread -DLUMBRANT_BENCHMARKS=OFF) ;;
+    address) dir=build-asan; args=("${sanitized[@]}" -DLUMBRANT_SANITIZE=address) ;;
+    thread)  dir=build-tsan; args=("${sanitized[@]}" -DLUMBRANT_SANITIZE=thread) ;;
     *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 

@@ -28,5 +28,6 @@ bash scripts/build.sh address
 run_ctest build-asan
 
 echo "== ThreadSanitizer build (concurrency stress tests)"
-bash scripts/build.sh thread
+# Only the binaries that hold stress tests are built here.
+bash scripts/build.sh thread --target lumbrant_processor_tests lumbrant_library_tests
 run_ctest build-tsan -R "Stress"

@@ -8,11 +8,14 @@
 
 #include <atomic>
 
+// Defined here with constant initialisers (not `extern`), so every user sees a
+// plain thread-local slot rather than a lazily initialised one behind a wrapper.
+
 /** The abort flag of the job this thread works for; null means none. */
-extern thread_local const std::atomic<bool>* qvelAbortFlag;
+inline thread_local const std::atomic<bool>* qvelAbortFlag = nullptr;
 
 /** The widest fan-out this thread may start (8 unless a caller lowered it). */
-extern thread_local int gParallelCap;
+inline thread_local int gParallelCap = 8;
 
 namespace QuorvelAbort
 {

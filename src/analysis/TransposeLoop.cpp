@@ -10,13 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-thread_local double gGridFirstErr = -1.0;
-thread_local double gGridBestErr = -1.0;
-thread_local double gGridBias = 0.0;
-thread_local int32_t gDispState = 0;
-thread_local double gDispMedian = 0.0;
-thread_local double gDispWorst = 0.0;
-
 namespace QuorvelLoopRender
 {
 namespace

@@ -24,12 +24,12 @@
 // Timing diagnostics of the last render on this thread, printed by the
 // processor's "LOOP lane" line. resetLoopRenderDiagnostics() gives the values
 // in brackets; transposeLoop writes them.
-extern thread_local double gGridFirstErr; // grid residual of the first render, ms (-1: not measured)
-extern thread_local double gGridBestErr;  // grid residual of the render kept, ms (-1)
-extern thread_local double gGridBias;     // circular shift of the bias fix, ms (0: none)
-extern thread_local int32_t gDispState;   // 1 when the drift was measured (0)
-extern thread_local double gDispMedian;   // median drift of the render against its source, ms (0)
-extern thread_local double gDispWorst;    // worst drift, ms (0)
+inline thread_local double gGridFirstErr = -1.0; // grid residual of the first render, ms (-1: not measured)
+inline thread_local double gGridBestErr = -1.0;  // grid residual of the render kept, ms (-1)
+inline thread_local double gGridBias = 0.0;      // circular shift of the bias fix, ms (0: none)
+inline thread_local int32_t gDispState = 0;      // 1 when the drift was measured (0)
+inline thread_local double gDispMedian = 0.0;    // median drift of the render against its source, ms (0)
+inline thread_local double gDispWorst = 0.0;     // worst drift, ms (0)
 
 namespace QuorvelLoopRender
 {

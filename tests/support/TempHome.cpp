@@ -1,7 +1,10 @@
 #include "support/TempHome.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumbrant::test
 {
@@ -15,15 +18,21 @@ juce::File& homeSlot()
 
 juce::File makeTempFolder (const juce::String& prefix)
 {
-    // mkdtemp creates the folder atomically: test processes run in parallel and
-    // must never share (and later delete) each other's folder.
-    const auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getChildFile (prefix + "XXXXXX")
-                             .getFullPathName();
-    std::vector<char> path (pattern.toRawUTF8(), pattern.toRawUTF8() + pattern.getNumBytesAsUTF8() + 1);
-    if (::mkdtemp (path.data()) == nullptr)
-        return {};
-    return juce::File (juce::String::fromUTF8 (path.data()));
+    // Test processes run in parallel: mkdir claims a name atomically, so no two
+    // share (and later delete) one folder. The name holds only the prefix and
+    // zero-padded numbers: sample fixtures below it are classified by their
+    // folder names too, and random letters could spell a category word.
+    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto pid = juce::String ((int) ::getpid()).paddedLeft ('0', 8);
+    for (int attempt = 0; attempt < 10000; ++attempt)
+    {
+        const auto folder = base.getChildFile (prefix + pid + "-" + juce::String (attempt).paddedLeft ('0', 4));
+        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0)
+            return folder;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 } // namespace
 

@@ -1,18 +1,15 @@
 # Speed and memory goals are measured here, never by timed tests.
 option(LUMBRANT_BENCHMARKS "Build the Google Benchmark programs under bench/" ON)
-if(LUMBRANT_BENCHMARKS)
+if(LUMBRANT_BENCHMARKS AND NOT TARGET lumbrant_test_support)
+    message(STATUS "Tests are off: bench/, which uses their fixture makers, is not built")
+elseif(LUMBRANT_BENCHMARKS)
     find_package(benchmark QUIET)
     if(benchmark_FOUND)
         file(GLOB bench_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*.cpp")
         if(bench_sources)
             add_executable(lumbrant-bench ${bench_sources})
-            find_package(GTest QUIET)
-            target_link_libraries(lumbrant-bench PRIVATE Lumbrant benchmark::benchmark $<$<TARGET_EXISTS:GTest::gtest>:GTest::gtest>)
-            target_include_directories(lumbrant-bench PRIVATE "${CMAKE_SOURCE_DIR}/tests")
             # Fixture makers are shared with the tests; the test main is not.
-            file(GLOB bench_support CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
-            list(FILTER bench_support EXCLUDE REGEX "TestMain\\.cpp$")
-            target_sources(lumbrant-bench PRIVATE ${bench_support})
+            target_link_libraries(lumbrant-bench PRIVATE lumbrant_test_support benchmark::benchmark)
             # Optional yardstick: librubberband runs the loop stretch job beside
             # ours when it is installed; the benchmarks build without it.
             pkg_check_modules(LUMBRANT_RUBBERBAND QUIET IMPORTED_TARGET rubberband)

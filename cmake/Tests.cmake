@@ -1,11 +1,15 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# Shared fixture makers and the temporary-HOME main, linked by every test binary.
+# Shared fixture makers, linked by every test binary and the benchmarks, and the
+# temporary-HOME main of the test binaries, compiled once for them all.
 file(GLOB LUMBRANT_TEST_SUPPORT CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
+list(FILTER LUMBRANT_TEST_SUPPORT EXCLUDE REGEX "TestMain\\.cpp$")
 add_library(lumbrant_test_support STATIC ${LUMBRANT_TEST_SUPPORT})
-target_link_libraries(lumbrant_test_support PUBLIC Lumbrant GTest::gtest)
+target_link_libraries(lumbrant_test_support PUBLIC Lumbrant lumbrant_groove_loops GTest::gtest)
 target_include_directories(lumbrant_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests")
+add_library(lumbrant_test_main OBJECT "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp")
+target_link_libraries(lumbrant_test_main PUBLIC lumbrant_test_support)
 
 # One test binary per source folder: tests/<folder> -> lumbrant_<folder>_tests.
 function(lumbrant_add_test_folder folder)
@@ -16,7 +20,7 @@ function(lumbrant_add_test_folder folder)
     string(REPLACE "/" "_" name "${folder}")
     set(target "lumbrant_${name}_tests")
     add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE lumbrant_test_support)
+    target_link_libraries(${target} PRIVATE lumbrant_test_main lumbrant_test_support)
     target_compile_definitions(${target} PRIVATE
         LUMBRANT_VST3_BUNDLE="${LUMBRANT_VST3_BUNDLE}"
         LUMBRANT_RENDER_TOOL="$<TARGET_FILE:lumbrant-render>")

@@ -2,6 +2,7 @@
 // checks what a host sees: class facts, buses, parameters, MIDI pass-through,
 // silence before any sample, and the state calls.
 
+#include "support/FakePlayHead.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +10,6 @@
 
 namespace
 {
-class HostClock : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (124.0);
-        info.setIsPlaying (true);
-        info.setPpqPosition (beat);
-        return info;
-    }
-    double beat = 0.0;
-};
-
 class Vst3Module : public ::testing::Test
 {
 protected:
@@ -36,6 +23,7 @@ protected:
         juce::String error;
         plugin = format->createInstanceFromDescription (*types->getFirst(), 44100.0, 512, error);
         ASSERT_NE (plugin, nullptr) << error;
+        clock.bpm = 124.0;
         plugin->setPlayHead (&clock);
         plugin->setPlayConfigDetails (0, 2, 44100.0, 512);
         plugin->prepareToPlay (44100.0, 512);
@@ -61,7 +49,7 @@ protected:
     static inline std::unique_ptr<juce::VST3PluginFormat> format;
     static inline std::unique_ptr<juce::OwnedArray<juce::PluginDescription>> types;
     static inline std::unique_ptr<juce::AudioPluginInstance> plugin;
-    static inline HostClock clock;
+    static inline lumbrant::test::FakePlayHead clock;
 };
 
 TEST_F (Vst3Module, ReportsItsClassFactsAndBuses)
@@ -148,7 +136,7 @@ TEST_F (Vst3Module, PassesMidiThroughAndIsSilentBeforeAnySample)
             midi.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
         }
         plugin->processBlock (audio, midi);
-        clock.beat += 512.0 / 44100.0 * 124.0 / 60.0;
+        clock.ppq = *clock.ppq + 512.0 / 44100.0 * 124.0 / 60.0;
         peak = juce::jmax (peak, audio.getMagnitude (0, 512));
 
         for (const auto meta : midi)

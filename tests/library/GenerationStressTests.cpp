@@ -2,6 +2,7 @@
 // published snapshots and the library worker indexes a pack. Meant to run under
 // ThreadSanitizer: the test passes when nothing races, deadlocks or hangs.
 
+#include "support/FakePlayHead.h"
 #include "support/GenerationFixtures.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempHome.h"
@@ -9,24 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <thread>
-
-namespace
-{
-/** A playing transport at a fixed tempo, advanced by the audio thread. */
-class RunningPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (124.0);
-        info.setIsPlaying (true);
-        info.setPpqPosition (samples.load() / 44100.0 * 124.0 / 60.0);
-        return info;
-    }
-    std::atomic<double> samples { 0.0 };
-};
-} // namespace
 
 TEST (GenerationStress, RequestsWhileAudioPlaysAndTheLibraryIndexes)
 {
@@ -36,7 +19,8 @@ TEST (GenerationStress, RequestsWhileAudioPlaysAndTheLibraryIndexes)
 
     QuorvelAudioProcessor processor;
     lumbrant::test::primeHostTempo (processor, 124.0);
-    RunningPlayHead head;
+    lumbrant::test::FakePlayHead head; // advanced by the audio thread alone
+    head.bpm = 124.0;
     processor.setPlayHead (&head);
 
     std::atomic<bool> stop { false };
@@ -48,7 +32,7 @@ TEST (GenerationStress, RequestsWhileAudioPlaysAndTheLibraryIndexes)
         while (! stop.load())
         {
             processor.processBlock (buffer, midi);
-            head.samples.store (head.samples.load() + 512);
+            head.ppq = *head.ppq + 512.0 / 44100.0 * 124.0 / 60.0;
             ++blocks;
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         }

@@ -1,14 +1,14 @@
 #pragma once
 
-// Fixture sample libraries for the generation tests and the benchmark: loops of
-// whole bars at a known tempo for every lane category, synthesised so that the
-// library indexes them as loops of that category and the pick tests accept
-// them, written as stereo 24-bit WAV files with names the classifier places
-// ("Bass Loop 3 124bpm.wav"). Plus the small waits a generate test needs.
+// Fixture sample libraries for the generation tests and the benchmark: the
+// synthesised groove loops of every lane category, written as stereo 24-bit WAV
+// files with names the classifier places ("Bass Loop 3 124bpm.wav"). Plus the
+// small waits a generate test needs.
 //
 // Threads: the makers are plain functions without shared state; the waits poll
 // a processor's atomics from the calling test thread.
 
+#include "groove/GrooveLoops.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_core/juce_core.h>
@@ -17,18 +17,10 @@
 
 namespace lumbrant::test
 {
-enum class GrooveSound { kick, clap, hat, perc, bass, synth, vocal, topLoop };
-
-constexpr GrooveSound allGrooveSounds[] = { GrooveSound::kick, GrooveSound::clap,  GrooveSound::hat,
-                                            GrooveSound::perc, GrooveSound::bass,  GrooveSound::synth,
-                                            GrooveSound::vocal, GrooveSound::topLoop };
-
-/** The category the library gives the sound's files (KICK 0 .. TOP LOOP 9). */
-int categoryOf (GrooveSound sound);
-
-/** A loop of `bars` bars (4 beats a bar) at bpm, mono, peak 0.8. Variants differ
-    in pitch, pattern and noise, so that files of one sound are not copies. */
-std::vector<float> grooveLoop (GrooveSound sound, double bpm, int bars, double sampleRate, int variant = 0);
+using groove::allGrooveSounds;
+using groove::categoryOf;
+using groove::GrooveSound;
+using groove::grooveLoop;
 
 /** The file name of a sound's loop: "<Word> Loop <variant> <bpm>bpm.wav". */
 juce::String grooveFileName (GrooveSound sound, double bpm, int variant);

@@ -44,6 +44,19 @@ Result analyse (const float* const* channels, int channelCount, int frames,
     return result;
 }
 
+double keyShift (int detectedRoot, bool detectedMinor, bool centsValid, double cents,
+                 int targetRoot, bool targetMinor) noexcept
+{
+    // A major key's relative minor lies 9 semitones up.
+    const auto minorRoot = [] (int root, bool minor)
+    { return QuorvelAnalysisMath::wrapMod (minor ? root : root + 9, 12); };
+    const int d = QuorvelAnalysisMath::wrapMod (minorRoot (targetRoot, targetMinor) - minorRoot (detectedRoot, detectedMinor), 12);
+    double shift = d <= 6 ? d : d - 12;
+    if (centsValid && std::isfinite (cents))
+        shift -= std::clamp (cents, -50.0, 50.0) / 100.0;
+    return shift;
+}
+
 namespace detail
 {
 bool yin (const std::vector<float>& mono, int start, int window, double rate,

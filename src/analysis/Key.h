@@ -30,6 +30,15 @@ struct Result
 Result analyse (const float* const* channels, int channelCount, int frames,
                 double sampleRate, bool oneShot);
 
+/** Semitones that move a sample in the detected key to the target key, -5..+6
+    (a tritone goes up). Only key signatures are compared: both keys are taken
+    as the roots of their relative minors, so a sample never moves between a
+    major key and its relative minor. A measured pitch offset (centsValid,
+    clamped to +-50 cents) is taken off, pulling the sample to equal
+    temperament. Roots are pitch classes, C = 0. */
+double keyShift (int detectedRoot, bool detectedMinor, bool centsValid, double cents,
+                 int targetRoot, bool targetMinor) noexcept;
+
 namespace detail
 {
 /** The pitch of a one-shot: the median of the YIN pitches of seven windows

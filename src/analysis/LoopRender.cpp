@@ -9,10 +9,12 @@
 // read the lane's tune and key settings; the render runs without it. hostBpm,
 // hostTempoKnown, swing and generateInProgress are read as atomics.
 
+#include "analysis/Key.h"
 #include "analysis/MonoMix.h"
 #include "analysis/Onset.h"
 #include "analysis/Tempo.h"
 #include "analysis/TransposeLoop.h"
+#include "processor/LaneAccess.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -36,27 +38,6 @@ juce::String fixed (double value, int decimals)
     if (s.startsWithChar ('-') && s.containsOnly ("-0."))
         s = s.substring (1);
     return s;
-}
-
-/** The root of a key as the root of its relative minor: a major root r is
-    taken as (r + 9) mod 12. */
-int asMinorRoot (int root, bool minor) noexcept
-{
-    const int r = ((root % 12) + 12) % 12;
-    return minor ? r : (r + 9) % 12;
-}
-
-/** Semitones from the detected key to the target key, -5..+6 (a tritone goes
-    up), less the detected pitch's own offset in cents when it was measured. */
-double keyShiftTo (int targetRoot, bool targetMinor, const QuorvelAudioProcessor::PreparedSample& prepared)
-{
-    int d = (asMinorRoot (targetRoot, targetMinor) - asMinorRoot (prepared.keyRoot, prepared.keyMinor) + 12) % 12;
-    if (d > 6)
-        d -= 12;
-    double shift = d;
-    if (prepared.keyCentsValid && std::isfinite (prepared.keyCents))
-        shift -= std::clamp (prepared.keyCents, -50.0, 50.0) / 100.0;
-    return shift;
 }
 
 /** The render's attack offset from the grid in ms, then how many strong onsets
@@ -113,15 +94,16 @@ QuorvelAudioProcessor::BufferPtr QuorvelAudioProcessor::renderLoopForGenerate (i
 {
     semisOut = 0.0;
     bpmOut = 0.0;
-    if (lane < 0 || lane >= laneCount || ! prepared.isLoop || prepared.buffer == nullptr)
+    if (! QuorvelLaneAccess::isLane (lane) || ! prepared.isLoop || prepared.buffer == nullptr)
         return nullptr;
 
-    int category = -1, tune = 0, targetRoot = -1;
-    bool targetMinor = false, tuneLocked = true;
+    int effectiveCategory = lane, tune = 0, targetRoot = -1;
+    bool melodic = false, targetMinor = false, tuneLocked = true;
     {
         const juce::ScopedLock lock (laneLock);
         const auto& l = lanes[(size_t) lane];
-        category = l.category;
+        effectiveCategory = QuorvelLaneAccess::effectiveCategory (l, lane);
+        melodic = isMelodicUnderLock (lane);
         tune = l.semitones;
         targetRoot = l.targetRoot;
         targetMinor = l.targetMinor;
@@ -133,24 +115,17 @@ QuorvelAudioProcessor::BufferPtr QuorvelAudioProcessor::renderLoopForGenerate (i
         targetRoot = -1;
     }
 
-    const int effectiveCategory = category < 0 ? lane : category;
-    const bool melodic = effectiveCategory >= 5 && effectiveCategory <= 7;
     double keyShift = 0.0;
     if (melodic && targetRoot >= 0 && targetRoot <= 11 && prepared.keyValid)
-        keyShift = keyShiftTo (targetRoot, targetMinor, prepared);
+        keyShift = QuorvelKey::keyShift (prepared.keyRoot, prepared.keyMinor, prepared.keyCentsValid, prepared.keyCents,
+                                         targetRoot, targetMinor);
     const double semis = std::clamp ((double) tune + keyShift, -18.0, 18.0);
 
     // The loop follows the host's tempo only within a factor of two of its own.
     const double host = hostBpm.load();
     const bool tempoKnown = hostTempoKnown.load();
     const double fileBpm = prepared.fileBpm;
-    double target = 0.0;
-    if (fileBpm > 0.0 && host > 0.0 && tempoKnown)
-    {
-        const double ratio = fileBpm / host;
-        if (ratio >= 0.5 && ratio <= 2.0)
-            target = host;
-    }
+    const double target = QuorvelTempo::loopRenderBpm (fileBpm, host, tempoKnown);
 
     QuorvelLoopRender::resetLoopRenderDiagnostics();
     double alignMs = 0.0;

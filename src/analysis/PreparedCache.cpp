@@ -11,6 +11,7 @@
 // does not refresh a key) and by the bytes of decoded audio it keeps alive, so
 // 48 long files cannot hold gigabytes.
 
+#include "processor/LaneAccess.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -29,12 +30,10 @@ size_t audioBytes (const QuorvelAudioProcessor::PreparedSample& prepared)
 juce::String QuorvelAudioProcessor::preparedCacheKeyUnderLock (int lane, const juce::File& file) const
 {
     const auto& l = lanes[(size_t) juce::jlimit (0, laneCount - 1, lane)];
-    const int category = l.category >= 0 ? l.category : lane;
+    const int category = QuorvelLaneAccess::effectiveCategory (l, lane);
 
     // Whole beats per minute, halves to even (the default rounding mode).
-    const double bpm = hostBpm.load();
-    const double clamped = std::isfinite (bpm) ? juce::jlimit (60.0, 200.0, bpm) : 120.0;
-    const int rounded = (int) std::nearbyint (clamped);
+    const int rounded = (int) std::nearbyint (clampedHostBpm());
 
     return juce::String (category) + (l.subtype == 11 ? "o" : "") + "|" + juce::String (rounded) + "|"
          + file.getFullPathName();

@@ -356,4 +356,15 @@ double attackGridOffset (const float* mono, int frames, double rate, double bpm,
         return 0.0;
     return offset;
 }
+
+double loopRenderBpm (double fileBpm, double hostBpm, bool hostTempoKnown) noexcept
+{
+    if (hostBpm > 0.0 && fileBpm > 0.0 && hostTempoKnown)
+    {
+        const double ratio = fileBpm / hostBpm;
+        if (ratio >= 0.5 && ratio <= 2.0)
+            return hostBpm;
+    }
+    return 0.0;
+}
 } // namespace QuorvelTempo

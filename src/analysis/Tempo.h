@@ -56,4 +56,8 @@ double refineBpmFromOnsets (const float* mono, int frames, double sampleRate, do
     the attacks agree closely and |offset| lies within minOffset..maxOffset. */
 double attackGridOffset (const float* mono, int frames, double sampleRate, double bpm,
                          double minOffset, double maxOffset, double swing);
+
+/** The tempo a loop of fileBpm is rendered at: the host's, when the host
+    reported one within a factor of two of the loop's; else 0 (its own tempo). */
+double loopRenderBpm (double fileBpm, double hostBpm, bool hostTempoKnown) noexcept;
 } // namespace QuorvelTempo

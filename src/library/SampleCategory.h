@@ -40,6 +40,8 @@ constexpr int lastSubCode = 15;
 
 constexpr bool isCategory (int code) noexcept { return code >= kick && code <= topLoop; }
 constexpr bool isSubCode (int code) noexcept { return code >= firstSubCode && code <= lastSubCode; }
+/** Bass, synth and vocal: the categories that carry a key and follow the target key. */
+constexpr bool isMelodic (int code) noexcept { return code >= bass && code <= vocal; }
 
 /** The name the library report prints for a code 0..15 ("KICK" .. "RISER / IMPACT");
     an empty text for any other code. */

@@ -1,5 +1,8 @@
 #include "processor/LaneAccess.h"
 
+#include "analysis/Key.h"
+#include "library/SampleCategory.h"
+
 // A lane's pitch settings: the fine tune in semitones, the target key, and the
 // key shift derived from the target and the sample's detected key.
 //
@@ -15,17 +18,6 @@ using QuorvelLaneAccess::readLane;
 
 namespace
 {
-int positiveModulo (int value, int modulus) noexcept
-{
-    return ((value % modulus) + modulus) % modulus;
-}
-
-/** Root of the relative minor: a major key's relative minor lies 9 semitones up. */
-int minorRoot (int root, bool minor) noexcept
-{
-    return minor ? positiveModulo (root, 12) : positiveModulo (root + 9, 12);
-}
-
 int clampTargetRoot (int root) noexcept
 {
     return root < 0 ? -1 : std::min (root, 11); // C = 0, -1 = no target
@@ -38,8 +30,7 @@ bool QuorvelAudioProcessor::isMelodicUnderLock (int lane) const
 {
     if (! isLane (lane))
         return false;
-    const int category = QuorvelLaneAccess::effectiveCategory (lanes[(size_t) lane], lane);
-    return category == 5 || category == 6 || category == 7; // bass, synth, vocal
+    return SampleCategory::isMelodic (QuorvelLaneAccess::effectiveCategory (lanes[(size_t) lane], lane));
 }
 
 void QuorvelAudioProcessor::recomputeKeyShiftUnderLock (int lane)
@@ -51,16 +42,7 @@ void QuorvelAudioProcessor::recomputeKeyShiftUnderLock (int lane)
     if (! isMelodicUnderLock (lane) || l.targetRoot < 0 || ! l.keyValid)
         return;
 
-    // Compare key signatures only: both keys as minor roots, so a sample never
-    // moves between a major key and its relative minor.
-    const int detected = minorRoot (l.keyRoot, l.keyMinor);
-    const int target = minorRoot (l.targetRoot, l.targetMinor);
-    const int d = positiveModulo (target - detected, 12);
-    l.keyShift = d <= 6 ? d : d - 12; // semitones, -5..+6; a tritone goes up
-
-    // Pull a sharp or flat sample back to equal temperament (cents to semitones).
-    if (l.keyCentsValid && std::isfinite (l.keyCents))
-        l.keyShift -= juce::jlimit (-50.0, 50.0, l.keyCents) / 100.0;
+    l.keyShift = QuorvelKey::keyShift (l.keyRoot, l.keyMinor, l.keyCentsValid, l.keyCents, l.targetRoot, l.targetMinor);
 }
 
 void QuorvelAudioProcessor::wakeTuneWorker()

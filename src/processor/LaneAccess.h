@@ -1,7 +1,7 @@
 #pragma once
 
-// Small helpers shared by the lane settings files: index checks and the two
-// shapes every lane accessor takes.
+// Small helpers shared by the code that reads and changes lanes: index checks,
+// the effective category and the two shapes every lane accessor takes.
 //
 // Threads: message thread (and the host's state thread for the row order).
 // `changeLane` and `readLane` take `laneLock` themselves; `changeLane` publishes a

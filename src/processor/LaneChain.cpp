@@ -69,13 +69,25 @@ void writeAnalyserRing (Processor& processor, int lane, const float* left, const
     processor.analyserWrite[(size_t) lane].store (write, std::memory_order_release);
 }
 
+/** Pole coefficients of the analysis's one-pole low-passes at 220 Hz (the low
+    band) and 3200 Hz (below the high band), for the block's rate. */
+struct AnalysisPoles
+{
+    float low, high;
+    explicit AnalysisPoles (double sampleRate) noexcept
+    {
+        const double sr = std::max (sampleRate, 1.0);
+        low = (float) std::exp (-twoPi * 220.0 / sr);
+        high = (float) std::exp (-twoPi * 3200.0 / sr);
+    }
+};
+
 /** RMS, low, mid and high level of the lane's mono signal, and its peak. */
 void analyseLane (Processor& processor, int lane, const float* left, const float* right, int n,
-                  double sampleRate, float master) noexcept
+                  const AnalysisPoles& poles, float master) noexcept
 {
-    const double sr = std::max (sampleRate, 1.0);
-    const float a = (float) std::exp (-twoPi * 220.0 / sr);
-    const float c = (float) std::exp (-twoPi * 3200.0 / sr);
+    const float a = poles.low;
+    const float c = poles.high;
     float lo = processor.analysisLow[(size_t) lane];
     float hi = processor.analysisHigh[(size_t) lane];
     double sumMono = 0.0, sumLow = 0.0, sumHigh = 0.0;
@@ -119,6 +131,7 @@ void runLaneChains (Processor& processor, Block& block, juce::AudioBuffer<float>
 {
     const int n = block.n;
     auto& scratch = processor.laneScratch;
+    const AnalysisPoles poles (block.sampleRate);
 
     for (int l = 0; l < laneCount; ++l)
     {
@@ -127,7 +140,7 @@ void runLaneChains (Processor& processor, Block& block, juce::AudioBuffer<float>
         float* right = scratch.getWritePointer (2 * l + 1);
         const bool hadAudio = block.laneHadAudio[(size_t) l];
 
-        block.shaperRan[(size_t) l] = ch.shaper.on && runTransientShaper (processor, l, ch, left, right, n);
+        const bool shaperRan = ch.shaper.on && runTransientShaper (processor, l, ch, left, right, n);
         if (ch.eqOn)
             runEqualiser (processor, l, ch, left, right, n);
 
@@ -141,17 +154,16 @@ void runLaneChains (Processor& processor, Block& block, juce::AudioBuffer<float>
 
         if (QuorvelPump::runs (ch.pump))
         {
-            const int slot = ch.pump.source < 0 ? automaticSlot : std::min (ch.pump.source, hostBeatSlot);
-            runPump (processor, l, QuorvelPump::clamp (ch.pump), processor.pumpPhase[(size_t) slot].data(), left, right, n);
+            runPump (processor, l, QuorvelPump::clamp (ch.pump), processor.pumpPhase[(size_t) pumpSlot (ch.pump)].data(), left, right, n);
         }
         else
         {
             processor.pumpGain[(size_t) l] = 1.0f;
         }
 
-        block.tailActive[(size_t) l] = anyEffect && runPostEffects (processor, l, fx, left, right, n, hadAudio);
+        const bool tailActive = anyEffect && runPostEffects (processor, l, fx, left, right, n, hadAudio);
 
-        const bool sounds = hadAudio || ch.eqOn || block.shaperRan[(size_t) l] || block.tailActive[(size_t) l];
+        const bool sounds = hadAudio || ch.eqOn || shaperRan || tailActive;
         if (! sounds)
         {
             for (int m = 0; m < 4; ++m)
@@ -159,7 +171,7 @@ void runLaneChains (Processor& processor, Block& block, juce::AudioBuffer<float>
             continue;
         }
 
-        analyseLane (processor, l, left, right, n, block.sampleRate, master);
+        analyseLane (processor, l, left, right, n, poles, master);
 
         // A still-clear output takes the lane by copy; the output's other channels
         // are already silent.

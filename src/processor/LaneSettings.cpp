@@ -122,14 +122,12 @@ int QuorvelAudioProcessor::getChannelCycle (int lane) const
 
 void QuorvelAudioProcessor::setChannelSequencerEnabled (int lane, bool enabled)
 {
-    if (! isLane (lane))
-        return;
-    const juce::ScopedLock lock (laneLock);
-    auto& l = lanes[(size_t) lane];
-    l.sequencerEnabled = enabled; // stored and announced even when unchanged
-    ++l.restartCounter;
-    ++stepGridCounter;
-    publishRender();
+    changeLane (*this, lane, [this, enabled] (SampleChannel& l)
+    {
+        l.sequencerEnabled = enabled; // stored and announced even when unchanged
+        ++l.restartCounter;
+        ++stepGridCounter;
+    });
 }
 
 bool QuorvelAudioProcessor::isChannelSequencerEnabled (int lane) const

@@ -34,7 +34,7 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
         lanePlayPositions[(size_t) l].store (-1.0f, std::memory_order_relaxed);
         compLevel[(size_t) l].store (-100.0f, std::memory_order_relaxed);
     }
-    pumpSinceTrigger.fill (1.0e9);
+    pumpSinceTrigger.fill (pumpIdleSamples);
     pumpGain.fill (1.0f);
 
     formatManager.registerBasicFormats();
@@ -167,7 +167,7 @@ void QuorvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
         for (auto& phase : pumpPhase)
             phase.assign ((size_t) n, 0.0f);
-        pumpSinceTrigger.fill (1.0e9);
+        pumpSinceTrigger.fill (pumpIdleSamples);
         pumpGain.fill (1.0f);
 
         currentSampleRate = sampleRate;

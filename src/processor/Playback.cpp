@@ -1,5 +1,7 @@
 #include "processor/PlaybackBlock.h"
 
+#include "analysis/AnalysisMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,11 +79,6 @@ int samplesUntil (double target, double b, double bps, int limit) noexcept
     if (! (samples >= 1.0))
         return 1;
     return samples >= (double) limit ? limit : (int) samples;
-}
-
-int64_t positiveModulo (int64_t value, int64_t modulus) noexcept
-{
-    return ((value % modulus) + modulus) % modulus;
 }
 
 HostFacts readHost (juce::AudioPlayHead* playHead, double lastBpm)
@@ -337,7 +334,7 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                 const double b = (double) i * bps + block.beatStart;
                 const auto clock = stepClockAt (b, bps, block.swing);
                 const int64_t steps = block.stepCount;
-                currentStep.store ((int32_t) positiveModulo (clock.index, steps), std::memory_order_relaxed);
+                currentStep.store ((int32_t) QuorvelAnalysisMath::wrapMod (clock.index, (int) steps), std::memory_order_relaxed);
 
                 const bool near = clock.distance <= 1.01 * bps;
                 const bool entryPoint = quantize == 3 || (near && clock.index % entryGrid[quantize] == 0);
@@ -377,7 +374,7 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                         auto& v = voices[(size_t) l];
                         const auto& r = decidingRecord (v, *snapshot, l);
                         const int64_t patternLength = std::min<int64_t> (juce::jlimit (8, 32, (int) r.patternLength), steps);
-                        const auto s = (size_t) positiveModulo (clock.index, patternLength);
+                        const auto s = (size_t) QuorvelAnalysisMath::wrapMod (clock.index, (int) patternLength);
 
                         if (r.sequencerEnabled && r.isLoop)
                             v.active = false;

@@ -14,6 +14,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -69,9 +70,14 @@ struct Block
     std::array<TriggerList, sidechainSlots> triggers {};
     std::array<bool, laneCount> laneHadAudio {};
     std::array<double, laneCount> energy {};
-    std::array<bool, laneCount> shaperRan {};
-    std::array<bool, laneCount> tailActive {};
 };
+
+/** The sidechain slot a running pump listens to: the automatic kick source, or
+    the lane or host-beat source it names. */
+inline int pumpSlot (const QuorvelPump::Params& pump) noexcept
+{
+    return pump.source < 0 ? automaticSlot : std::min (pump.source, hostBeatSlot);
+}
 
 /** The record that decides a lane's playback: the sound that keeps playing while a
     new sample waits for its entry point, else the snapshot's record. */

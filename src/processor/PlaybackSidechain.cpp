@@ -14,7 +14,7 @@ namespace QuorvelPlayback
 {
 namespace
 {
-constexpr double idleCount = 1.0e9; // samples since the last trigger when none counts
+constexpr double idleCount = Processor::pumpIdleSamples; // samples since the last trigger while none counts
 
 // The attack detector of a loop lane's audio and the host's whole beats are the
 // sidechain effect's own rules; until that effect is in the engine they report
@@ -43,8 +43,7 @@ void buildSidechainPhases (Processor& processor, Block& block)
         const auto& pump = snapshot.channels[(size_t) l].pump;
         if (! QuorvelPump::runs (pump))
             continue;
-        const int slot = pump.source < 0 ? automaticSlot : std::min (pump.source, hostBeatSlot);
-        needed[(size_t) slot] = true;
+        needed[(size_t) pumpSlot (pump)] = true;
         anyNeeded = true;
     }
 

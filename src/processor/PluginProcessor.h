@@ -34,6 +34,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -492,7 +493,7 @@ public:
     std::deque<PackJob> libraryJobs;             // front first
     std::atomic<int> pendingLibraryJobs { 0 };
     std::atomic<int> libraryChangeCount { 0 };
-    std::unordered_map<std::string, IndexCacheEntry> indexCache;
+    QuorvelIndexCache::Map indexCache;
     std::mutex indexCacheMutex;
     bool indexCacheLoaded = false;
     QuorvelBackgroundWriter indexCacheWriter;    // joined when the processor goes
@@ -759,6 +760,7 @@ public:
     int32_t seenTransportCounter = 0, seenStepGridCounter = 0;
     uint32_t seenRequestCounter = 0;
     std::array<std::vector<float>, sidechainSlots> pumpPhase;
+    static constexpr double pumpIdleSamples = 1.0e9; // samples since the last trigger while none counts
     std::array<double, sidechainSlots> pumpSinceTrigger {};
     std::array<float, laneCount> pumpGain {};                 // the sidechain pump's gain per lane
     std::array<std::array<std::atomic<float>, 2048>, laneCount> analyserRing {}; // read by the equaliser panel
@@ -768,6 +770,14 @@ public:
 
     // Transport, settings and counters shared with other threads.
     std::atomic<double> hostBpm { 128.0 };
+
+    /** The host's tempo as the sample analysis takes it: within 60..200 beats
+        per minute, 120 when the tempo read is not a number. */
+    double clampedHostBpm() const noexcept
+    {
+        const double bpm = hostBpm.load();
+        return std::isfinite (bpm) ? juce::jlimit (60.0, 200.0, bpm) : 120.0;
+    }
     std::atomic<bool> hostTempoKnown { false };
     std::atomic<bool> hostPlaying { false };
     std::atomic<int32_t> currentStep { -1 };
@@ -817,6 +827,13 @@ public:
     std::atomic<uint32_t> generateLaneMask { 0 };
     std::atomic<uint32_t> generateRequestCounter { 0 };
     std::atomic<uint32_t> generateServedCounter { 0 };
+
+    /** True once the worker has served request number `request`. The counters
+        wrap, so the difference is read as signed rather than compared. */
+    bool generateServed (uint32_t request) const noexcept
+    {
+        return (int32_t) (generateServedCounter.load (std::memory_order_acquire) - request) >= 0;
+    }
     std::atomic<int32_t> generationCounter { 0 };
     std::atomic<bool> generateRequested { false };
     std::atomic<const char*> generationWorkerStage { "idle" };

@@ -1,3 +1,4 @@
+#include "processor/LaneAccess.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void copyChannel (QuorvelAudioProcessor::RenderChannel& out, const QuorvelAudioP
     out.shaperCounter = lane.shaperCounter;
     out.volume = lane.volume;
     out.pan = lane.pan;
-    out.category = lane.category >= 0 ? lane.category : laneIndex;
+    out.category = QuorvelLaneAccess::effectiveCategory (lane, laneIndex);
     out.steps = lane.steps;
     out.stepVel = lane.stepVel;
     out.stepDelay = lane.stepDelay;

@@ -8,7 +8,10 @@
 // published under the same hold of `laneLock`. The generation worker is woken
 // only after `laneLock` is released: its mutex is never held together with it.
 
+#include "processor/LaneAccess.h"
 #include "processor/PluginProcessor.h"
+
+#include "analysis/Tempo.h"
 
 #include <cmath>
 
@@ -17,25 +20,12 @@ namespace
 constexpr double renderPitchTolerance = 0.005; // semitones
 constexpr double renderSwingTolerance = 0.01;
 constexpr double renderTempoTolerance = 3.0e-4; // relative
-
-/** The tempo a loop of fileBpm should be rendered at: the host's, when the host
-    reported one within a factor of two of the loop's; else 0 (its own tempo). */
-double wantedLoopBpm (double fileBpm, double host, bool hostKnown)
-{
-    if (host > 0.0 && fileBpm > 0.0 && hostKnown)
-    {
-        const double ratio = fileBpm / host;
-        if (ratio >= 0.5 && ratio <= 2.0)
-            return host;
-    }
-    return 0.0;
-}
 } // namespace
 
 void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prepared, BufferPtr render,
                                             double semis, double bpm, float renderedSwing)
 {
-    if (lane < 0 || lane >= laneCount)
+    if (! QuorvelLaneAccess::isLane (lane))
         return;
 
     const juce::ScopedLock lock (laneLock); // recursive: the caller already holds it
@@ -87,7 +77,7 @@ void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prep
 
     if (l.isLoop)
     {
-        const double wanted = wantedLoopBpm (l.fileBpm, hostBpm.load(), hostTempoKnown.load());
+        const double wanted = QuorvelTempo::loopRenderBpm (l.fileBpm, hostBpm.load(), hostTempoKnown.load());
         const bool tempoAgrees = (l.loopRenderedBpm <= 0.0 && wanted <= 0.0)
                               || (l.loopRenderedBpm > 0.0 && wanted > 0.0
                                   && std::abs (wanted - l.loopRenderedBpm) / wanted <= renderTempoTolerance);
@@ -101,7 +91,7 @@ void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prep
 
 bool QuorvelAudioProcessor::loadSample (int lane, const juce::File& file)
 {
-    if (lane < 0 || lane >= laneCount)
+    if (! QuorvelLaneAccess::isLane (lane))
         return false;
 
     try

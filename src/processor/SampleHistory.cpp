@@ -7,16 +7,18 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr size_t capturedEditSteps = 6; // waveform undo and redo steps kept with a captured sample
 constexpr size_t sampleUndoLimit = 8;   // whole-sample undo entries per lane
 
+/** to := the newest `count` entries of from (its last ones), oldest first. */
 template <typename Entry>
-void keepNewest (std::vector<Entry>& list, size_t count)
+void copyNewest (const std::vector<Entry>& from, std::vector<Entry>& to, size_t count)
 {
-    if (list.size() > count)
-        list.erase (list.begin(), list.begin() + (std::ptrdiff_t) (list.size() - count));
+    to.assign (from.end() - (std::ptrdiff_t) std::min (from.size(), count), from.end());
 }
 } // namespace
 
@@ -29,8 +31,9 @@ QuorvelAudioProcessor::SampleChannel::SampleState QuorvelAudioProcessor::capture
     state.flipSource = lane.flipSource;
     state.flipResult = lane.flipResult;
     state.clipboard = lane.clipboard;
-    state.undoSnapshots = lane.undoSnapshots;
-    state.redoSnapshots = lane.redoSnapshots;
+    // The oldest undo step goes first; for redo, the first entry is the step farthest away.
+    copyNewest (lane.undoSnapshots, state.undoSnapshots, capturedEditSteps);
+    copyNewest (lane.redoSnapshots, state.redoSnapshots, capturedEditSteps);
     state.editLog = lane.editLog;
     state.active = lane.active;
     state.clipCount = lane.clipCount;
@@ -59,10 +62,6 @@ QuorvelAudioProcessor::SampleChannel::SampleState QuorvelAudioProcessor::capture
     state.loopRenderedSwing = lane.loopRenderedSwing;
     state.name = lane.name;
     state.samplePath = lane.samplePath;
-
-    // The oldest undo step goes first; for redo, the first entry is the step farthest away.
-    keepNewest (state.undoSnapshots, capturedEditSteps);
-    keepNewest (state.redoSnapshots, capturedEditSteps);
     return state;
 }
 

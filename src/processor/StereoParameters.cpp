@@ -1,3 +1,4 @@
+#include "processor/LaneAccess.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -63,7 +64,7 @@ void QuorvelAudioProcessor::addStereoParameters()
 QuorvelFx::Params QuorvelAudioProcessor::getStereoParams (int lane) const noexcept
 {
     QuorvelFx::Params record = QuorvelFx::defaults (stereoEffect);
-    if (lane < 0 || lane >= laneCount)
+    if (! QuorvelLaneAccess::isLane (lane))
         return record;
 
     const auto& slots = stereoParams[(size_t) lane];
@@ -77,7 +78,7 @@ QuorvelFx::Params QuorvelAudioProcessor::getStereoParams (int lane) const noexce
 
 void QuorvelAudioProcessor::setStereoParams (int lane, const QuorvelFx::Params& requested, bool notify)
 {
-    if (lane < 0 || lane >= laneCount)
+    if (! QuorvelLaneAccess::isLane (lane))
         return;
 
     const auto record = QuorvelFx::clamp (stereoEffect, requested);
@@ -111,7 +112,7 @@ void QuorvelAudioProcessor::setStereoParams (int lane, const QuorvelFx::Params& 
 
 void QuorvelAudioProcessor::stereoGesture (int lane, int slot, bool begin)
 {
-    if (lane < 0 || lane >= laneCount || slot < 0 || slot > 8)
+    if (! QuorvelLaneAccess::isLane (lane) || slot < 0 || slot > 8)
         return;
     auto* parameter = stereoParams[(size_t) lane][(size_t) slot];
     if (parameter == nullptr)

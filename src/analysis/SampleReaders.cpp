@@ -28,7 +28,7 @@ bool readsMpegAudio (const juce::AudioFormat& format)
 
 bool hasSampleExtension (const juce::File& file)
 {
-    return file.hasFileExtension ("wav;wave;aif;aiff;aifc;flac;ogg;mp3");
+    return file.hasFileExtension (indexedExtensions) || file.hasFileExtension ("mp3");
 }
 
 std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatManager& formats,

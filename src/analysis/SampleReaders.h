@@ -15,8 +15,12 @@
 
 namespace QuorvelSampleReaders
 {
-/** The sample extensions a user's file or a library file may carry:
-    "wav;wave;aif;aiff;aifc;flac;ogg" (the indexed ones) and "mp3". */
+/** The extensions the library indexes, in juce::File::hasFileExtension form
+    (matched in any case). */
+inline constexpr const char* indexedExtensions = "wav;wave;aif;aiff;aifc;flac;ogg";
+
+/** The sample extensions a user's file or a library file may carry: the
+    indexed ones and "mp3". */
 bool hasSampleExtension (const juce::File& file);
 
 /** A reader for the file, or null. First the format its extension names; then,

@@ -8,11 +8,16 @@
 // and checks the disk after releasing it. pickExistingFile takes no lock and
 // draws from the calling thread's own random generator.
 
-#include "processor/PluginProcessor.h"
+#include "library/Candidates.h"
 
 #include "library/NameClassifier.h"
 #include "library/SampleCategory.h"
 #include "library/ThreadRandom.h"
+#include "processor/LaneAccess.h"
+
+#include <algorithm>
+
+using QuorvelLaneAccess::isLane;
 
 int QuorvelAudioProcessor::libraryMatchRank (int laneCategory, int subCode, int fileCategory) noexcept
 {
@@ -36,12 +41,12 @@ QuorvelAudioProcessor::CandidateLists QuorvelAudioProcessor::gatherCandidates (i
                                                                                const juce::StringArray& exclusion, bool)
 {
     CandidateLists lists;
-    if (lane < 0 || lane >= laneCount)
+    if (! isLane (lane))
         return lists;
 
     const juce::ScopedLock lock (laneLock); // recursive: the caller holds it already
     const auto& l = lanes[(size_t) lane];
-    const int c = l.category >= 0 ? (int) l.category : lane;
+    const int c = QuorvelLaneAccess::effectiveCategory (l, lane);
     const int s = l.subtype;
 
     auto collect = [&] (int minimumRank)
@@ -75,14 +80,14 @@ QuorvelAudioProcessor::CandidateLists QuorvelAudioProcessor::gatherCandidates (i
 
 bool QuorvelAudioProcessor::hasCategorySamples (int lane) const
 {
-    if (lane < 0 || lane >= laneCount)
+    if (! isLane (lane))
         return false;
 
     std::vector<juce::File> matching;
     {
         const juce::ScopedLock lock (laneLock);
         const auto& l = lanes[(size_t) lane];
-        const int c = l.category >= 0 ? (int) l.category : lane;
+        const int c = QuorvelLaneAccess::effectiveCategory (l, lane);
         const int s = l.subtype;
         for (const auto& entry : libraryFiles)
         {
@@ -117,3 +122,12 @@ juce::File QuorvelAudioProcessor::pickExistingFile (const CandidateLists& lists)
     }
     return {};
 }
+
+namespace QuorvelCandidates
+{
+void removeFile (QuorvelAudioProcessor::CandidateLists& lists, const juce::File& file)
+{
+    for (auto* tier : { &lists.fresh, &lists.taken, &lists.current })
+        tier->erase (std::remove (tier->begin(), tier->end(), file), tier->end());
+}
+} // namespace QuorvelCandidates

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisMath.h"
 #include "analysis/Key.h"
+#include "analysis/MonoMix.h"
 #include "library/NameClassifier.h"
 #include "library/SampleCategory.h"
 
@@ -266,15 +267,9 @@ int categoriseFileWith (juce::AudioFormatManager& manager, const juce::File& fil
 
                 if (reader->read (&buffer, 0, frames, 0, true, true))
                 {
-                    std::vector<float> mono ((size_t) frames);
-                    const float* left = buffer.getReadPointer (0);
-                    const float* right = buffer.getReadPointer (1);
-
-                    if (reader->numChannels == 1)
-                        std::copy (left, left + frames, mono.begin());
-                    else
-                        for (int i = 0; i < frames; ++i)
-                            mono[(size_t) i] = (left[i] + right[i]) * 0.5f;
+                    // A mono file is read from its one channel, not averaged with the
+                    // copy the reader puts in the second.
+                    const auto mono = QuorvelAudio::monoMix (buffer, frames, reader->numChannels == 1 ? 1 : 2);
 
                     features = analyse (mono.data(), frames, rate);
                     readOk = true;

@@ -1,5 +1,7 @@
 #include "library/DefaultLibraryFolders.h"
 
+#include "processor/PluginProcessor.h"
+
 namespace QuorvelDefaultLibrary
 {
 juce::Array<juce::File> folders()
@@ -13,7 +15,7 @@ juce::Array<juce::File> folders()
         userData.getChildFile ("Ferrovale").getChildFile ("Lumbrant").getChildFile ("Library"),
         sharedData.getChildFile ("Lumbrant").getChildFile ("Library"),
         userData.getChildFile ("Lumbrant").getChildFile ("Library"),
-        userData.getChildFile ("Quorvel").getChildFile ("Library"),
+        QuorvelAudioProcessor::dataFolder().getChildFile ("Library"),
     };
 }
 

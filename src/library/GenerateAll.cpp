@@ -12,10 +12,14 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "library/Candidates.h"
 #include "library/ParallelFor.h"
 #include "library/ThreadRandom.h"
+#include "processor/LaneAccess.h"
 
-#include <algorithm>
+#include <array>
+#include <atomic>
+#include <utility>
 
 namespace
 {
@@ -32,12 +36,6 @@ struct Job
     double tempo = 0.0; // host tempo of the render, beats per minute
 };
 
-void addOnce (juce::StringArray& list, const juce::String& path)
-{
-    if (! list.contains (path))
-        list.add (path);
-}
-
 /** Raises a flag for its lifetime and lowers it however the scope is left. */
 struct RaisedFlag
 {
@@ -45,12 +43,6 @@ struct RaisedFlag
     ~RaisedFlag() { flag.store (false); }
     std::atomic<bool>& flag;
 };
-
-void removeFile (QuorvelAudioProcessor::CandidateLists& lists, const juce::File& file)
-{
-    for (auto* tier : { &lists.fresh, &lists.taken, &lists.current })
-        tier->erase (std::remove (tier->begin(), tier->end(), file), tier->end());
-}
 } // namespace
 
 float QuorvelAudioProcessor::styleSwing (int style) noexcept
@@ -131,7 +123,7 @@ void QuorvelAudioProcessor::performGenerateAll()
             if (l.hold)
             {
                 if (l.samplePath.isNotEmpty())
-                    addOnce (exclusion, l.samplePath);
+                    exclusion.addIfNotAlreadyThere (l.samplePath);
                 job.held = true;
                 continue;
             }
@@ -156,7 +148,7 @@ void QuorvelAudioProcessor::performGenerateAll()
         }
 
         if (job.file.existsAsFile())
-            addOnce (exclusion, job.file.getFullPathName());
+            exclusion.addIfNotAlreadyThere (job.file.getFullPathName());
         else
             job.picked = false;
     }
@@ -202,13 +194,13 @@ void QuorvelAudioProcessor::performGenerateAll()
             auto& job = jobs[(size_t) i];
             if (! job.picked || job.prepared != nullptr)
                 continue;
-            removeFile (job.lists, job.file);
+            QuorvelCandidates::removeFile (job.lists, job.file);
             juce::File tried;
             job.prepared = pickAndPrepare (i, job.lists, tried);
             if (job.prepared == nullptr)
                 continue;
             job.file = tried;
-            addOnce (exclusion, job.prepared->path);
+            exclusion.addIfNotAlreadyThere (job.prepared->path);
             job.rendered = nullptr;
             job.shift = job.tempo = 0.0;
             if (job.prepared->isLoop)
@@ -232,7 +224,7 @@ void QuorvelAudioProcessor::performGenerateAll()
 
 void QuorvelAudioProcessor::generateChannelInternal (int lane, bool)
 {
-    if (lane < 0 || lane >= laneCount)
+    if (! QuorvelLaneAccess::isLane (lane))
         return;
 
     auto otherLanesPaths = [this, lane]

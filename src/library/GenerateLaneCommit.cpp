@@ -11,25 +11,23 @@
 
 #include "library/SampleCategory.h"
 #include "library/StepPatterns.h"
+#include "processor/LaneAccess.h"
+
+using QuorvelLaneAccess::isLane;
 
 namespace
 {
 constexpr uint8_t foundationVelocity = 112;
-
-int effectiveCategory (const QuorvelAudioProcessor::SampleChannel& lane, int index) noexcept
-{
-    return lane.category >= 0 ? (int) lane.category : index;
-}
 } // namespace
 
 void QuorvelAudioProcessor::generatePatternUnderLock (int lane)
 {
-    if (lane < 0 || lane >= laneCount)
+    if (! isLane (lane))
         return;
     auto& l = lanes[(size_t) lane];
 
     QuorvelPattern::Inputs inputs;
-    inputs.category = effectiveCategory (l, lane);
+    inputs.category = QuorvelLaneAccess::effectiveCategory (l, lane);
     inputs.subtype = l.subtype;
     inputs.style = grooveStyle.load();
     inputs.density = l.density;
@@ -44,10 +42,10 @@ void QuorvelAudioProcessor::generatePatternUnderLock (int lane)
 
 void QuorvelAudioProcessor::applyKickFoundationUnderLock (int lane)
 {
-    if (lane < 0 || lane >= laneCount)
+    if (! isLane (lane))
         return;
     auto& l = lanes[(size_t) lane];
-    if (effectiveCategory (l, lane) != SampleCategory::kick)
+    if (QuorvelLaneAccess::effectiveCategory (l, lane) != SampleCategory::kick)
         return;
 
     bool fourOnTheFloor = l.patternLength == 16;
@@ -65,7 +63,7 @@ void QuorvelAudioProcessor::applyKickFoundationUnderLock (int lane)
 
 void QuorvelAudioProcessor::armVoiceUnderLock (int lane, bool enabled)
 {
-    if (lane < 0 || lane >= laneCount)
+    if (! isLane (lane))
         return;
     auto& l = lanes[(size_t) lane];
     ++l.swapCounter;
@@ -77,7 +75,7 @@ void QuorvelAudioProcessor::armVoiceUnderLock (int lane, bool enabled)
 void QuorvelAudioProcessor::commitGeneratedLaneUnderLock (int lane, const PreparedPtr& prepared, BufferPtr rendered,
                                                           double shift, double tempo)
 {
-    if (lane < 0 || lane >= laneCount)
+    if (! isLane (lane))
         return;
     auto& l = lanes[(size_t) lane];
 
@@ -100,7 +98,7 @@ void QuorvelAudioProcessor::commitGeneratedLaneUnderLock (int lane, const Prepar
 
 bool QuorvelAudioProcessor::laneOutsideScopeUnderLock (int lane) const
 {
-    if (lane < 0 || lane >= laneCount || libraryScope.empty())
+    if (! isLane (lane) || libraryScope.empty())
         return false;
     const auto& l = lanes[(size_t) lane];
     if (l.current == nullptr || l.samplePath.isEmpty())
@@ -121,7 +119,7 @@ bool QuorvelAudioProcessor::laneOutsideScopeUnderLock (int lane) const
 
 void QuorvelAudioProcessor::clearLaneUnderLock (int lane)
 {
-    if (lane < 0 || lane >= laneCount)
+    if (! isLane (lane))
         return;
     auto& l = lanes[(size_t) lane];
 

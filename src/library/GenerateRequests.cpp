@@ -8,6 +8,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "processor/LaneAccess.h"
+
 void QuorvelAudioProcessor::queueGeneration (int code)
 {
     appendLog ("queueGeneration(" + juce::String (code) + ")");
@@ -53,6 +55,6 @@ void QuorvelAudioProcessor::generateAll()
 
 void QuorvelAudioProcessor::generateChannel (int lane)
 {
-    if (lane >= 0 && lane < laneCount)
+    if (QuorvelLaneAccess::isLane (lane))
         queueGeneration (lane);
 }

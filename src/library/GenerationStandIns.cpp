@@ -8,11 +8,13 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "processor/LaneAccess.h"
+
 // Replaced by the prefetch: until it lands no pick is ever prepared ahead, so
 // every generate picks afresh.
 bool QuorvelAudioProcessor::takePrefetch (int lane, const juce::StringArray&, Prefetched&)
 {
-    if (lane >= 0 && lane < laneCount)
+    if (QuorvelLaneAccess::isLane (lane))
         prefetched[(size_t) lane].valid = false; // a slot is consumed by every take
     return false;
 }

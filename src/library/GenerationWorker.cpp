@@ -8,6 +8,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "processor/LaneAccess.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -107,7 +109,7 @@ void QuorvelAudioProcessor::generationWorkerLoop()
                 performUndoRedo (true);
             else if (code == requestRedo)
                 performUndoRedo (false);
-            else if (code >= 0 && code < laneCount)
+            else if (QuorvelLaneAccess::isLane (code))
                 generateChannelInternal (code, false);
         }
         catch (const std::exception& e)

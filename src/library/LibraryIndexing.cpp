@@ -76,18 +76,30 @@ bool analyseItem (juce::AudioFormatManager& manager, const Job& job, JobItem& it
     return true;
 }
 
-void analysisThread (const std::shared_ptr<Job>& job)
+/** Takes items from the job until none is left (true) or until `stopped` says
+    so before an item or the job is abandoned during one (false). The stop test
+    comes after the take, so a stop raised during the last item does not undo
+    a job that finished. */
+template <typename Stopped>
+bool analyseItems (Job& job, Stopped&& stopped)
 {
     // Its own readers: no decoder is shared between threads.
     juce::AudioFormatManager manager;
     QuorvelLibraryListing::registerIndexFormats (manager);
 
-    while (! job->abandoned.load())
+    for (;;)
     {
-        const int i = job->next.fetch_add (1);
-        if (i >= (int) job->items.size() || ! analyseItem (manager, *job, job->items[(size_t) i]))
-            break;
+        const int i = job.next.fetch_add (1);
+        if (i >= (int) job.items.size())
+            return true;
+        if (stopped() || ! analyseItem (manager, job, job.items[(size_t) i]))
+            return false;
     }
+}
+
+void analysisThread (const std::shared_ptr<Job>& job)
+{
+    analyseItems (*job, [&job] { return job->abandoned.load(); });
     job->threadDone();
 }
 
@@ -133,7 +145,6 @@ struct PackIndexing
     std::vector<Finished> hitBatch;
     int added = 0;
     int newSinceSave = 0;
-    bool analysedSinceSave = false;
 
     void flush()
     {
@@ -223,16 +234,7 @@ struct PackIndexing
         still stopping at a stop or a close. */
     bool analyseHere (Job& job)
     {
-        juce::AudioFormatManager manager;
-        QuorvelLibraryListing::registerIndexFormats (manager);
-
-        for (auto& item : job.items)
-        {
-            if (p.libraryStop.load() || p.closing.load())
-                return false;
-            analyseItem (manager, job, item);
-        }
-        return true;
+        return analyseItems (job, [this] { return p.libraryStop.load() || p.closing.load(); });
     }
 
     void collect (Job& job)
@@ -262,8 +264,6 @@ struct PackIndexing
             hitBatch.push_back ({ { item.file, item.category, pack, item.isLoop }, std::move (waiting[i].key) });
             ++analysed;
         }
-        if (analysed > 0)
-            analysedSinceSave = true;
         newSinceSave += analysed;
         p.analysedFileCount.fetch_add (analysed);
 
@@ -274,7 +274,6 @@ struct PackIndexing
         {
             p.saveIndexCache();
             newSinceSave = 0;
-            analysedSinceSave = false;
         }
     }
 };
@@ -294,7 +293,7 @@ int QuorvelAudioProcessor::indexLibraryFolder (int pack, const juce::File& folde
     loadIndexCacheIfNeeded();
     libraryWorkerStage.store ("analysing files");
 
-    PackIndexing run { *this, pack, {}, {}, 0, 0, false };
+    PackIndexing run { *this, pack, {}, {}, 0, 0 };
 
     for (const auto& file : files)
     {
@@ -346,7 +345,7 @@ int QuorvelAudioProcessor::indexLibraryFolder (int pack, const juce::File& folde
     libraryWorkerStage.store ("final flush");
     run.flush();
     libraryWorkerStage.store ("saving cache");
-    if (run.analysedSinceSave && ! libraryStop.load() && ! closing.load())
+    if (run.newSinceSave > 0 && ! libraryStop.load() && ! closing.load())
         saveIndexCache();
 
     return run.added;

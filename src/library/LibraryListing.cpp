@@ -1,8 +1,9 @@
 #include "library/LibraryListing.h"
 
+#include "analysis/SampleReaders.h"
+
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -26,10 +27,8 @@ bool folderId (const juce::File& folder, FolderId& id)
 // walk into a scan of the whole system: such links are not followed.
 bool isFitLinkedFolder (const juce::File& link)
 {
-    char resolved[PATH_MAX];
-    if (::realpath (link.getFullPathName().toRawUTF8(), resolved) == nullptr)
-        return false;
-    return std::strlen (resolved) > 3;
+    const auto resolved = resolvedPath (link);
+    return resolved.has_value() && resolved->size() > 3;
 }
 
 void walk (const juce::File& folder, std::set<FolderId>& seen, std::vector<juce::File>& out,
@@ -79,8 +78,16 @@ struct AiffOrAifc : juce::AiffAudioFormat
 bool isIndexedSample (const juce::File& file)
 {
     return ! file.getFileName().startsWith ("._")
-        && file.hasFileExtension ("wav;wave;aif;aiff;aifc;flac;ogg")
+        && file.hasFileExtension (QuorvelSampleReaders::indexedExtensions)
         && ! file.getFullPathName().contains ("__MACOSX");
+}
+
+std::optional<std::string> resolvedPath (const juce::File& file)
+{
+    char resolved[PATH_MAX];
+    if (::realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return std::nullopt;
+    return std::string (resolved);
 }
 
 std::vector<juce::File> listPack (const juce::File& folder, const std::atomic<bool>& stop, bool& stopped)

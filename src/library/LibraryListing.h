@@ -9,6 +9,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace QuorvelLibraryListing
@@ -24,6 +26,10 @@ bool isIndexedSample (const juce::File& file);
     descent, and a link to the root or another path of three characters or
     fewer is not followed. Returns early with stopped set when stop is raised. */
 std::vector<juce::File> listPack (const juce::File& folder, const std::atomic<bool>& stop, bool& stopped);
+
+/** The path the file or folder resolves to with every link followed, as the
+    file system spells it (UTF-8 bytes), or nothing when it does not resolve. */
+std::optional<std::string> resolvedPath (const juce::File& file);
 
 /** Registers the basic formats so that the WAV reader also takes ".wave" files
     and the AIFF reader ".aifc" files, as the listing does. */

@@ -7,10 +7,9 @@
 
 #include "library/DefaultLibraryFolders.h"
 #include "library/FileReplace.h"
+#include "library/LibraryListing.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 namespace
 {
@@ -31,9 +30,8 @@ bool isAcceptablePackFolder (const juce::File& folder)
         return false;
 
     // The folder itself may be a link to the root or to a very short path.
-    char resolved[PATH_MAX];
-    if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr)
-        return isFitPackPath (juce::String (juce::CharPointer_UTF8 (resolved)));
+    if (const auto resolved = QuorvelLibraryListing::resolvedPath (folder))
+        return isFitPackPath (juce::String (juce::CharPointer_UTF8 (resolved->c_str())));
 
     return true;
 }

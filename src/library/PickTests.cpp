@@ -11,9 +11,11 @@
 #include "processor/PluginProcessor.h"
 
 #include "analysis/MonoMix.h"
+#include "library/Candidates.h"
 #include "library/ContentClassifier.h"
 #include "library/NameClassifier.h"
 #include "library/SampleCategory.h"
+#include "processor/LaneAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,7 +151,7 @@ double QuorvelAudioProcessor::highFrameShare (const juce::AudioBuffer<float>& bu
 
 QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareForGenerate (int lane, const juce::File& file, bool strict)
 {
-    if (lane < 0 || lane >= laneCount)
+    if (! QuorvelLaneAccess::isLane (lane))
         return nullptr;
 
     auto prepared = prepareSample (lane, file);
@@ -160,7 +162,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareForGenerate (in
     {
         const juce::ScopedLock lock (laneLock);
         const auto& l = lanes[(size_t) lane];
-        c = l.category >= 0 ? (int) l.category : lane;
+        c = QuorvelLaneAccess::effectiveCategory (l, lane);
         s = l.subtype;
     }
 
@@ -179,8 +181,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareForGenerate (in
 
         if (prepared->fileBpm > 0.0)
         {
-            double host = hostBpm.load();
-            host = std::isfinite (host) ? juce::jlimit (60.0, 200.0, host) : 120.0;
+            const double host = clampedHostBpm();
             if (std::abs (prepared->fileBpm / host - 1.0) > tempoTolerance)
                 return nullptr;
         }
@@ -253,8 +254,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::pickAndPrepare (int la
             return prepared;
 
         // A file rejected once is not drawn again by this pick.
-        for (auto* tier : { &lists.fresh, &lists.taken, &lists.current })
-            tier->erase (std::remove (tier->begin(), tier->end(), file), tier->end());
+        QuorvelCandidates::removeFile (lists, file);
     }
     return nullptr;
 }

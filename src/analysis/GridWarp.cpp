@@ -64,22 +64,6 @@ struct Hit
     double dev = 0.0;       // signed distance from the nearest sixteenth, in steps
 };
 
-/** Mode 4 listens to the clicks of the hits only: the signal minus a two-pole
-    low-pass at 2500 Hz. */
-std::vector<float> highPassed (const float* mono, int frames, double rate)
-{
-    const double a = std::exp (-twoPi * 2500.0 / rate);
-    std::vector<float> out ((size_t) frames);
-    double low1 = 0.0, low2 = 0.0;
-    for (int i = 0; i < frames; ++i)
-    {
-        low1 = a * low1 + (1.0 - a) * mono[i];
-        low2 = a * low2 + (1.0 - a) * low1;
-        out[(size_t) i] = (float) (mono[i] - low2);
-    }
-    return out;
-}
-
 struct OffsetScore
 {
     double offset = 0.0;
@@ -146,33 +130,60 @@ bool pairIsSound (double sourceGap, double destinationGap, int frames, double ra
 }
 } // namespace
 
+std::vector<float> highPassed (const float* mono, int frames, double rate)
+{
+    const double a = std::exp (-twoPi * 2500.0 / rate);
+    std::vector<float> out ((size_t) frames);
+    double low1 = 0.0, low2 = 0.0;
+    for (int i = 0; i < frames; ++i)
+    {
+        low1 = a * low1 + (1.0 - a) * mono[i];
+        low2 = a * low2 + (1.0 - a) * low1;
+        out[(size_t) i] = (float) (mono[i] - low2);
+    }
+    return out;
+}
+
+namespace
+{
+/** The input checks shared by both entries of buildGridWarp. */
+bool warpInputUsable (int frames, double rate, int bars, int mode, ModeConstants& k)
+{
+    if (! (rate >= 8000.0) || ! std::isfinite (rate) || frames < 16384 || bars < 1 || ! constantsFor (mode, k))
+        return false;
+    // A sixteenth must span at least a sample for the slot arithmetic.
+    return (double) frames / (16.0 * bars) >= 1.0;
+}
+} // namespace
+
 std::vector<WarpAnchor> buildGridWarp (const float* mono, int frames, double rate,
+                                       int bars, double swing, int mode)
+{
+    ModeConstants k {};
+    if (mono == nullptr || ! warpInputUsable (frames, rate, bars, mode, k))
+        return {};
+
+    // Mode 4 listens to the clicks of the hits only.
+    if (mode == 4)
+    {
+        const std::vector<float> filtered = highPassed (mono, frames, rate);
+        return buildGridWarp (onsetStarts (filtered.data(), frames, rate), frames, rate, bars, swing, mode);
+    }
+    return buildGridWarp (onsetStarts (mono, frames, rate), frames, rate, bars, swing, mode);
+}
+
+std::vector<WarpAnchor> buildGridWarp (const OnsetList& onsets, int frames, double rate,
                                        int bars, double swing, int mode)
 {
     std::vector<WarpAnchor> none;
     ModeConstants k {};
-    if (mono == nullptr || ! (rate >= 8000.0) || ! std::isfinite (rate) || frames < 16384
-        || bars < 1 || ! constantsFor (mode, k))
-        return none;
-    // A sixteenth must span at least a sample for the slot arithmetic.
-    if ((double) frames / (16.0 * bars) < 1.0)
+    if (! warpInputUsable (frames, rate, bars, mode, k))
         return none;
 
-    std::vector<float> filtered;
-    const float* signal = mono;
-    if (mode == 4)
-    {
-        filtered = highPassed (mono, frames, rate);
-        signal = filtered.data();
-    }
-
-    const OnsetList onsets = onsetStarts (signal, frames, rate);
     if (onsets.size() < 4)
         return none;
 
-    double strongest = 1e-9;
-    for (const auto& onset : onsets)
-        strongest = std::max (strongest, onset.second);
+    const double strongest = strongestOnset (onsets);
 
     std::vector<Hit> hits;
     for (const auto& [time, strength] : onsets)

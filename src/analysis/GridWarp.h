@@ -4,11 +4,12 @@
 // the sixteenth grid of its bars, and a measure of how far a render's timing
 // drifts from its source.
 //
-// Threads: both functions are pure and keep no state, so any thread that
+// Threads: every function here is pure and keeps no state, so any thread that
 // renders a loop may call them (the generation worker, the parallel
 // preparation threads, the message thread). No lock is involved. Never call
-// from the audio thread: both allocate.
+// from the audio thread: they allocate.
 
+#include "analysis/Onset.h"
 #include "analysis/WarpAnchor.h"
 
 #include <vector>
@@ -22,6 +23,17 @@ namespace QuorvelTempo
     variants. An empty list means: do not warp. */
 std::vector<WarpAnchor> buildGridWarp (const float* mono, int frames, double sampleRate,
                                        int bars, double swing, int mode);
+
+/** The same warp from onsets already found: onsetStarts of the signal the mode
+    listens to (the mono loop itself, or its highPassed copy for mode 4), over
+    `frames` frames at sampleRate. Saves a second onset pass to a caller that
+    needs the list anyway. */
+std::vector<WarpAnchor> buildGridWarp (const OnsetList& onsets, int frames, double sampleRate,
+                                       int bars, double swing, int mode);
+
+/** The clicks of the hits: the signal minus a two-pole low-pass at 2500 Hz
+    (frames values; sampleRate in Hz). */
+std::vector<float> highPassed (const float* mono, int frames, double sampleRate);
 
 /** Correlates 1 ms RMS envelopes of a source and its render (the source scaled
     to the render's length) over 1500-hop blocks, at lags up to maxLagMs hops

@@ -53,9 +53,7 @@ juce::String residualText (const Buffer& out, double bpm, double sampleRate)
     const double offset = QuorvelTempo::attackGridOffset (mono.data(), n, sampleRate, bpm, 0.0, 0.2, 0.0);
     const auto onsets = QuorvelTempo::onsetStarts (mono.data(), n, sampleRate);
 
-    double largest = 1e-9;
-    for (const auto& onset : onsets)
-        largest = std::max (largest, onset.second);
+    const double largest = QuorvelTempo::strongestOnset (onsets);
     const double step = 60.0 / bpm / 4.0; // seconds per sixteenth
     int strong = 0, off = 0;
     for (const auto& [t, strength] : onsets)

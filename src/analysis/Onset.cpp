@@ -134,6 +134,14 @@ OnsetList onsetStarts (const float* mono, int frames, double sampleRate)
     }
     return list;
 }
+
+double strongestOnset (const OnsetList& onsets)
+{
+    double strongest = 1e-9;
+    for (const auto& onset : onsets)
+        strongest = std::max (strongest, onset.second);
+    return strongest;
+}
 } // namespace QuorvelTempo
 
 namespace QuorvelOnset

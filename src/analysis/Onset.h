@@ -33,6 +33,10 @@ OnsetList onsetList (const float* mono, int frames, double sampleRate);
     the grid warp and the loop render. */
 OnsetList onsetStarts (const float* mono, int frames, double sampleRate);
 
+/** The largest strength in the list, never below 1e-9 (also for an empty
+    list), so that thresholds taken as a share of it stay positive. */
+double strongestOnset (const OnsetList& onsets);
+
 namespace detail
 {
 /** One accepted peak of the rise envelope, both times in seconds. */

@@ -8,17 +8,22 @@
 // `preparedCacheMutex` twice (lookup, insert); decoding and analysis run with no
 // lock held.
 
+#include "processor/LaneAccess.h"
 #include "processor/PluginProcessor.h"
 
 #include "analysis/Key.h"
+#include "analysis/LoopRotation.h"
 #include "analysis/MonoMix.h"
 #include "analysis/Onset.h"
 #include "analysis/SampleReaders.h"
 #include "analysis/Tempo.h"
 #include "analysis/WaveformOverview.h"
+#include "library/LoopTest.h"
 #include "library/NameClassifier.h"
+#include "library/SampleCategory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -73,28 +78,6 @@ int decodedLength (const Buffer& buffer)
     return length;
 }
 
-bool nameHasLoopWord (const std::string& text)
-{
-    for (const char* word : { "loop", "_lp", "-lp", "groove" })
-        if (text.find (word) != std::string::npos)
-            return true;
-    return false;
-}
-
-/** Output sample i reads input sample (i + shift) mod frames. */
-void rotate (Buffer& buffer, int frames, long long shift)
-{
-    const long long n = frames;
-    const long long s = ((shift % n) + n) % n;
-    if (s == 0)
-        return;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        float* samples = buffer.getWritePointer (c);
-        std::rotate (samples, samples + s, samples + n);
-    }
-}
-
 /** Peaks to -0.3 dBFS, with at most +40 dB of gain. */
 void normalise (Buffer& buffer, int frames)
 {
@@ -123,7 +106,7 @@ std::optional<bool> QuorvelAudioProcessor::libraryLoopFlagUnderLock (const juce:
 
 QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lane, const juce::File& file)
 {
-    if (lane < 0 || lane >= laneCount || closing.load())
+    if (! QuorvelLaneAccess::isLane (lane) || closing.load())
         return nullptr;
 
     const auto path = file.getFullPathName();
@@ -134,7 +117,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
         {
             const juce::ScopedLock lock (laneLock);
             const auto& l = lanes[(size_t) lane];
-            category = l.category >= 0 ? l.category : lane;
+            category = QuorvelLaneAccess::effectiveCategory (l, lane);
             subtype = l.subtype;
             key = preparedCacheKeyUnderLock (lane, file);
         }
@@ -191,18 +174,15 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
 
         //==========================================================================
         // Loop or one-shot, and the tempo.
-        const std::string nameText = (file.getFileNameWithoutExtension() + " " + file.getParentDirectory().getFileName())
-                                         .toLowerCase()
-                                         .toStdString();
+        const juce::String lowerName = (file.getFileNameWithoutExtension() + " " + file.getParentDirectory().getFileName())
+                                           .toLowerCase();
+        const std::string nameText = lowerName.toStdString();
         const bool namedOneShot = pathSaysOneShot (file);
-        bool loopWord = ! namedOneShot && nameHasLoopWord (nameText);
+        bool loopWord = ! namedOneShot && QuorvelLoopTest::nameHintsLoop (lowerName);
 
         const auto hints = QuorvelTempo::bpmHints (nameText);
         const double duration = frames / safeRate; // seconds
-        const double host = [this] {
-            const double bpm = hostBpm.load();
-            return std::isfinite (bpm) ? juce::jlimit (60.0, 200.0, bpm) : 120.0;
-        }();
+        const double host = clampedHostBpm();
         const auto fit = QuorvelTempo::fitLoop (duration, host, hints);
 
         {
@@ -268,11 +248,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
         }
 
         if (isLoop)
-        {
-            const auto mono = QuorvelAudio::monoMix (audio, frames);
-            const double offset = QuorvelTempo::attackGridOffset (mono.data(), frames, rate, fileBpm, 0.0015, 0.045, 0.0);
-            rotate (audio, frames, std::llround (offset * rate));
-        }
+            QuorvelLoopRotation::rotateOntoGrid (audio, frames, INT_MAX, rate, fileBpm, 0.0);
 
         normalise (audio, frames);
 
@@ -287,7 +263,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
         prepared->name = file.getFileName();
         prepared->path = path;
 
-        if (category >= 5 && category <= 7) // bass, synth, vocal
+        if (SampleCategory::isMelodic (category))
         {
             const float* pair[2] = { finalBuffer->getReadPointer (0),
                                      finalBuffer->getReadPointer (finalBuffer->getNumChannels() > 1 ? 1 : 0) };

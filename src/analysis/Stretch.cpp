@@ -10,13 +10,6 @@ namespace
 {
 using Channels = std::vector<std::vector<float>>;
 
-void copyChannels (const float* const* channels, int channelCount, int frames, Channels& into)
-{
-    into.assign ((size_t) channelCount, {});
-    for (int ch = 0; ch < channelCount; ++ch)
-        into[(size_t) ch].assign (channels[ch], channels[ch] + frames);
-}
-
 bool render (const float* const* channels, int channelCount, int inFrames, int outFrames,
              double semitones, Channels& out,
              const std::vector<QuorvelTempo::WarpAnchor>* anchors, double sampleRate)
@@ -46,9 +39,7 @@ bool render (const float* const* channels, int channelCount, int inFrames, int o
 
         // Under 0.4 % the pitch change of plain resampling (under 7 cents)
         // is cheaper and cleaner than overlap-add.
-        Channels copy;
-        copyChannels (channels, channelCount, inFrames, copy);
-        detail::resampleChannels (copy, inFrames, out, outFrames);
+        detail::resampleChannels (channels, channelCount, inFrames, out, outFrames);
         return true;
     }
 
@@ -59,21 +50,19 @@ bool render (const float* const* channels, int channelCount, int inFrames, int o
         return false; // beyond any length ratio the stretch accepts
     const int middle = (int) std::llround (exactMiddle);
 
-    Channels intermediate;
-    int intermediateFrames = middle;
     if (std::abs ((double) middle / (double) inFrames - 1.0) < 0.002)
     {
         // The input is already within 3.5 cents of the wanted length.
-        copyChannels (channels, channelCount, inFrames, intermediate);
-        intermediateFrames = inFrames;
-    }
-    else if (! wsolaWarp (channels, channelCount, inFrames, intermediate, middle,
-                          useAnchors ? *anchors : noAnchors, sampleRate))
-    {
-        return false;
+        detail::resampleChannels (channels, channelCount, inFrames, out, outFrames);
+        return true;
     }
 
-    detail::resampleChannels (intermediate, intermediateFrames, out, outFrames);
+    Channels intermediate;
+    if (! wsolaWarp (channels, channelCount, inFrames, intermediate, middle,
+                     useAnchors ? *anchors : noAnchors, sampleRate))
+        return false;
+
+    detail::resampleChannels (intermediate, middle, out, outFrames);
     return true;
 }
 } // namespace

@@ -125,31 +125,32 @@ void resample (const float* const* inputs, size_t channelCount, int inFrames, fl
         }
     }
 }
+} // namespace
 
-void resampleLoops (const std::vector<const std::vector<float>*>& in, int inFrames,
-                    std::vector<std::vector<float>>& out, int outFrames)
+void detail::resampleChannels (const float* const* in, int channelCount, int inFrames,
+                               std::vector<std::vector<float>>& out, int outFrames)
 {
-    out.resize (in.size());
-    std::vector<const float*> inputs;
+    const size_t count = (size_t) std::max (channelCount, 0);
+    out.resize (count);
     std::vector<float*> outputs;
-    for (size_t ch = 0; ch < in.size(); ++ch)
+    for (size_t ch = 0; ch < count; ++ch)
     {
         out[ch].assign ((size_t) std::max (outFrames, 0), 0.0f);
-        inFrames = (int) std::min<long long> (inFrames, (long long) in[ch]->size());
-        inputs.push_back (in[ch]->data());
         outputs.push_back (out[ch].data());
     }
-    resample (inputs.data(), inputs.size(), inFrames, outputs.data(), outFrames);
+    resample (in, count, inFrames, outputs.data(), outFrames);
 }
-} // namespace
 
 void detail::resampleChannels (const std::vector<std::vector<float>>& in, int inFrames,
                                std::vector<std::vector<float>>& out, int outFrames)
 {
-    std::vector<const std::vector<float>*> channels;
+    std::vector<const float*> inputs;
     for (const auto& channel : in)
-        channels.push_back (&channel);
-    resampleLoops (channels, inFrames, out, outFrames);
+    {
+        inFrames = (int) std::min<long long> (inFrames, (long long) channel.size());
+        inputs.push_back (channel.data());
+    }
+    resampleChannels (inputs.data(), (int) inputs.size(), inFrames, out, outFrames);
 }
 
 void resampleSinc (const std::vector<float>& in, int inFrames, std::vector<float>& out, int outFrames)
@@ -158,7 +159,9 @@ void resampleSinc (const std::vector<float>& in, int inFrames, std::vector<float
     {
         std::vector<std::vector<float>> result (1);
         result[0].swap (out);
-        resampleLoops ({ &in }, inFrames, result, outFrames);
+        const float* input = in.data();
+        detail::resampleChannels (&input, 1, (int) std::min<long long> (inFrames, (long long) in.size()),
+                                  result, outFrames);
         out.swap (result[0]);
     }
     catch (...)

@@ -2,10 +2,10 @@
 
 #include "analysis/AbortFlag.h"
 #include "analysis/GridWarp.h"
+#include "analysis/LoopRotation.h"
 #include "analysis/MonoMix.h"
 #include "analysis/Onset.h"
 #include "analysis/Stretch.h"
-#include "analysis/Tempo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,30 +14,10 @@ namespace QuorvelLoopRender
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr int analysisFrames = 16384;  // shorter loops are not analysed or measured
 constexpr int alignFrames = 8192;      // shorter loops are not rotated onto the grid
 constexpr int shortestRender = 4096;   // frames
 constexpr double largestOutput = 1.0e9; // frames; a longer output cannot be rendered
-
-/** Circular rotation: output sample i of every channel reads input sample
-    (i + shift) mod frames. */
-void rotate (Buffer& buffer, long long shift)
-{
-    const int n = buffer.getNumSamples();
-    if (n <= 0)
-        return;
-    long long s = shift % n;
-    if (s < 0)
-        s += n;
-    if (s == 0)
-        return;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        float* x = buffer.getWritePointer (ch);
-        std::rotate (x, x + s, x + n);
-    }
-}
 
 /** Signed distance in seconds of t from the nearest sixteenth at `step`
     seconds, the odd sixteenths moved later by 0.48 x swing of a step. */
@@ -120,16 +100,10 @@ std::shared_ptr<Buffer> TransposeJob::alignLoopToGrid (std::shared_ptr<Buffer> b
     if (buffer == nullptr || ! (target > 0.0) || buffer->getNumSamples() < alignFrames)
         return buffer;
 
-    const auto mono = QuorvelAudio::monoMix (*buffer, buffer->getNumSamples(), channelCount);
-    const double offset = QuorvelTempo::attackGridOffset (mono.data(), (int) mono.size(), rate, target,
-                                                          0.0015, 0.045, useSwing ? swing : 0.0);
-    const long long shift = std::llround (rate * offset);
-    if (shift != 0)
-    {
-        rotate (*buffer, shift);
-        if (alignMs != nullptr)
-            *alignMs = 1000.0 * offset;
-    }
+    const auto rotation = QuorvelLoopRotation::rotateOntoGrid (*buffer, buffer->getNumSamples(), channelCount, rate,
+                                                               target, useSwing ? swing : 0.0);
+    if (rotation.shift != 0 && alignMs != nullptr)
+        *alignMs = 1000.0 * rotation.offsetSeconds;
     return buffer;
 }
 
@@ -169,25 +143,13 @@ GridResidual TransposeJob::gridResidualMs (const Buffer& buffer, bool percussive
 
     std::vector<float> x = QuorvelAudio::monoMix (buffer, n);
     if (percussiveMeasure)
-    {
-        // The signal minus a two-pole low-pass at 2500 Hz: the clicks of the hits.
-        const double a = std::exp (-twoPi * 2500.0 / rate);
-        double low1 = 0.0, low2 = 0.0;
-        for (auto& v : x)
-        {
-            low1 = a * low1 + (1.0 - a) * v;
-            low2 = a * low2 + (1.0 - a) * low1;
-            v = (float) (v - low2);
-        }
-    }
+        x = QuorvelTempo::highPassed (x.data(), n, rate); // the clicks of the hits
 
     const auto onsets = QuorvelTempo::onsetStarts (x.data(), n, rate);
     if (onsets.empty())
         return none;
 
-    double largest = 1e-9;
-    for (const auto& onset : onsets)
-        largest = std::max (largest, onset.second);
+    const double largest = QuorvelTempo::strongestOnset (onsets);
     const double threshold = (percussiveMeasure ? 0.2 : 0.35) * largest;
     const double step = 60.0 / target / 4.0; // seconds per sixteenth
 
@@ -238,13 +200,12 @@ BufferPtr TransposeJob::run()
     {
         bars = (int) std::llround ((double) frames / std::max (rate, 1.0) * fileBpm / 240.0);
         mono = QuorvelAudio::monoMix (source, frames, channelCount);
-        grid = QuorvelTempo::buildGridWarp (mono.data(), frames, rate, bars, swing, 1);
+        // Mode 1 reads the mono loop itself: its onsets serve both anchor sets.
+        const auto onsets = QuorvelTempo::onsetStarts (mono.data(), frames, rate);
+        grid = QuorvelTempo::buildGridWarp (onsets, frames, rate, bars, swing, 1);
         fromGrid = ! grid.empty();
 
-        const auto onsets = QuorvelTempo::onsetStarts (mono.data(), frames, rate);
-        double largest = 1e-9;
-        for (const auto& onset : onsets)
-            largest = std::max (largest, onset.second);
+        const double largest = QuorvelTempo::strongestOnset (onsets);
         const double gap = 0.03 * rate; // samples
         double last = 0.0;
         bool any = false;
@@ -292,7 +253,8 @@ BufferPtr TransposeJob::run()
     auto result = first;
     bool chosenFromGrid = fromGrid;
     const GridResidual r1 = gridResidualMs (*first, percussive, fromGrid);
-    double best = r1.residualMs;
+    // The residual of the render kept; the bias fix below starts from it.
+    GridResidual m = r1;
 
     if (percussive && r1.residualMs > 1.2)
     {
@@ -321,20 +283,20 @@ BufferPtr TransposeJob::run()
                 return nullptr;
             if (c == nullptr)
                 continue;
-            const GridResidual rc = gridResidualMs (*c, true, candidate.fromGrid);
-            if (best > rc.residualMs + 0.15)
+            // Measured the way r1 is: this branch runs only for percussive loops.
+            const GridResidual rc = gridResidualMs (*c, percussive, candidate.fromGrid);
+            if (m.residualMs > rc.residualMs + 0.15)
             {
                 result = std::move (c);
                 chosenFromGrid = candidate.fromGrid;
-                best = rc.residualMs;
+                m = rc;
             }
         }
         gGridFirstErr = r1.residualMs;
-        gGridBestErr = best;
+        gGridBestErr = m.residualMs;
     }
 
     // Bias fix: attacks that sit steadily early or late move as a whole.
-    const GridResidual m = gridResidualMs (*result, percussive, chosenFromGrid);
     const double absBias = std::abs (m.biasMs);
     const bool tryFix = m.hits >= (percussive ? 4 : 6) && m.coherence >= 0.6
                      && absBias >= (percussive ? 0.6 : 0.8) && absBias <= 10.0;
@@ -342,7 +304,7 @@ BufferPtr TransposeJob::run()
     {
         const long long shift = std::llround (0.001 * m.biasMs * rate);
         auto shifted = std::make_shared<Buffer> (*result);
-        rotate (*shifted, shift);
+        QuorvelLoopRotation::rotateLoop (*shifted, shifted->getNumSamples(), shift);
         const GridResidual m2 = gridResidualMs (*shifted, percussive, chosenFromGrid);
         if (m2.hits > 0 && m.residualMs > m2.residualMs + 0.15)
         {

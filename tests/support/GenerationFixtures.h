@@ -8,7 +8,7 @@
 // Threads: the makers are plain functions without shared state; the waits poll
 // a processor's atomics from the calling test thread.
 
-#include "groove/GrooveLoops.h"
+#include "common/GrooveLoops.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_core/juce_core.h>

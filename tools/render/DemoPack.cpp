@@ -1,6 +1,6 @@
 #include "DemoPack.h"
 
-#include "groove/GrooveLoops.h"
+#include "common/GrooveLoops.h"
 #include "processor/PluginProcessor.h"
 
 namespace lumbrant::render

@@ -2,7 +2,7 @@
 
 #include "DemoPack.h"
 #include "HostTransport.h"
-#include "WavOutput.h"
+#include "common/WavOutput.h"
 
 #include "library/SampleCategory.h"
 #include "processor/PluginProcessor.h"
@@ -158,10 +158,7 @@ int runGrooveJob (const Options& options)
     const double requested = juce::Time::getMillisecondCounterHiRes();
     processor->generateAll();
     const uint32_t request = processor->generateRequestCounter.load();
-    const bool served = waitUntil ([&]
-    {
-        return (int32_t) (processor->generateServedCounter.load (std::memory_order_acquire) - request) >= 0;
-    }, generateTimeoutMs);
+    const bool served = waitUntil ([&] { return processor->generateServed (request); }, generateTimeoutMs);
     if (! served)
         return fail ("GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s");
     const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
@@ -193,7 +190,7 @@ int runGrooveJob (const Options& options)
     playBlocks (*processor, transport, &out, frames, blockSize);
     processor->setPlayHead (nullptr);
 
-    if (const auto problem = writeWav (options.out, out, rate); problem.isNotEmpty())
+    if (const auto problem = wav::writeWav (options.out, out, rate); problem.isNotEmpty())
         return fail (problem);
     std::cout << "wrote " << options.out.getFullPathName() << " (" << options.bars << " bars at " << options.bpm
               << " bpm)" << std::endl;

@@ -1,7 +1,7 @@
 #include "Vst3Host.h"
 
 #include "HostTransport.h"
-#include "WavOutput.h"
+#include "common/WavOutput.h"
 
 #include <iostream>
 
@@ -93,7 +93,7 @@ int hostVst3 (const Options& options)
     fact ("seconds", juce::String (options.seconds, 3));
     fact ("peak", juce::String (output.getMagnitude (0, total), 6));
 
-    const auto failure = writeWav (options.out, output, options.sampleRate);
+    const auto failure = wav::writeWav (options.out, output, options.sampleRate);
     if (failure.isNotEmpty())
     {
         std::cerr << "lumbrant-render: " << failure << std::endl;

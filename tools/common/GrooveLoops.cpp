@@ -1,6 +1,6 @@
-#include "groove/GrooveLoops.h"
+#include "common/GrooveLoops.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "common/WavOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,21 +219,6 @@ juce::String writeStereoLoop (const juce::File& file, const std::vector<float>& 
         audio.setSample (0, i, mono[(size_t) i]);
         audio.setSample (1, i, 0.95f * mono[(size_t) i]);
     }
-
-    const auto problem = "cannot write " + file.getFullPathName();
-    if (! file.getParentDirectory().createDirectory())
-        return problem;
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return problem;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return problem;
-    stream.release(); // owned by the writer
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-        return problem;
-    return {};
+    return wav::writeWav (file, audio, sampleRate);
 }
 } // namespace lumbrant::groove

@@ -1,6 +1,6 @@
-#include "WavOutput.h"
+#include "common/WavOutput.h"
 
-namespace lumbrant::render
+namespace lumbrant::wav
 {
 juce::String writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
@@ -27,4 +27,4 @@ juce::String writeWav (const juce::File& target, const juce::AudioBuffer<float>&
         return "cannot replace " + target.getFullPathName();
     return {};
 }
-} // namespace lumbrant::render
+} // namespace lumbrant::wav

@@ -29,7 +29,7 @@ int categoryOf (GrooveSound sound);
 std::vector<float> grooveLoop (GrooveSound sound, double bpm, int bars, double sampleRate, int variant = 0);
 
 /** Writes a mono loop as a stereo 24-bit WAV (the right channel 0.95 of the
-    left) at sampleRate, creating the folder. Returns an error text, empty on
-    success. */
+    left) at sampleRate, creating the folder and replacing the file only when
+    the write succeeded. Returns an error text, empty on success. */
 juce::String writeStereoLoop (const juce::File& file, const std::vector<float>& mono, double sampleRate);
 } // namespace lumbrant::groove

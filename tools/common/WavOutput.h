@@ -1,10 +1,14 @@
 #pragma once
 
+// The WAV writer of the tools: lumbrant-render's output and the loops they synthesise.
+//
+// Threads: any thread; it shares nothing.
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
-namespace lumbrant::render
+namespace lumbrant::wav
 {
 /** Writes a stereo 24-bit WAV through a temporary file that replaces the target
     only when the whole write succeeded. Returns an error text, empty on success. */
 juce::String writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate);
-} // namespace lumbrant::render
+} // namespace lumbrant::wav

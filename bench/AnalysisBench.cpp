@@ -6,6 +6,7 @@
 #include "analysis/Key.h"
 #include "analysis/Tempo.h"
 #include "support/SignalMakers.h"
+#include "support/StretchSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,13 +27,7 @@ struct StereoLoop
 
 StereoLoop makeLoop (double bpm)
 {
-    lumbrant::test::LoopSpec shape;
-    shape.bpm = bpm;
-    shape.bars = 4;
-    auto mix = lumbrant::test::chordLoop (9, true, bpm, rate);
-    const auto drums = lumbrant::test::kickHatLoop (shape);
-    for (size_t i = 0; i < mix.size() && i < drums.size(); ++i)
-        mix[i] = 0.6f * mix[i] + 0.5f * drums[i];
+    const auto mix = lumbrant::test::chordsOverDrumsLoop (bpm, rate);
     StereoLoop loop;
     loop.channels = lumbrant::test::toStereo (mix);
     loop.frames = (int) mix.size();
@@ -40,20 +35,12 @@ StereoLoop makeLoop (double bpm)
     return loop;
 }
 
-std::vector<float> monoOf (const StereoLoop& loop)
-{
-    std::vector<float> mono ((size_t) loop.frames);
-    for (int i = 0; i < loop.frames; ++i)
-        mono[(size_t) i] = 0.5f * (loop.channels[0][(size_t) i] + loop.channels[1][(size_t) i]);
-    return mono;
-}
-
 void tempoAnalysis (const StereoLoop& loop, benchmark::State& state)
 {
     const std::string name = "deep chords " + std::to_string ((int) loop.bpm) + "bpm am loop";
     const auto hints = QuorvelTempo::bpmHints (name);
     const auto fit = QuorvelTempo::fitLoop (loop.frames / rate, 124.0, hints);
-    const auto mono = monoOf (loop);
+    const auto mono = lumbrant::test::stretch::mixDown (loop.channels);
     benchmark::DoNotOptimize (QuorvelTempo::refineBpmFromOnsets (mono.data(), loop.frames, rate, fit.bpm * 1.006));
     benchmark::DoNotOptimize (QuorvelTempo::attackGridOffset (mono.data(), loop.frames, rate, fit.bpm, 0.0015, 0.045, 0.0));
     state.counters["bars"] = fit.bars;
@@ -95,7 +82,7 @@ BENCHMARK (BM_TempoOfA4BarLoop)->Arg (120)->Unit (benchmark::kMillisecond);
 void BM_GridWarpOfA4BarLoop (benchmark::State& state)
 {
     const StereoLoop loop = makeLoop ((double) state.range (0));
-    const auto mono = monoOf (loop);
+    const auto mono = lumbrant::test::stretch::mixDown (loop.channels);
     for (auto _ : state)
         benchmark::DoNotOptimize (QuorvelTempo::buildGridWarp (mono.data(), loop.frames, rate, 4, 0.0, 1));
 }

@@ -5,6 +5,7 @@
 // The goal is under 300 ms on 8 cores.
 
 #include "support/GenerationFixtures.h"
+#include "support/ProcessorHarness.h"
 #include "support/TempHome.h"
 
 #include <benchmark/benchmark.h>
@@ -39,14 +40,6 @@ struct BenchLibrary
     bool indexed = false;
 };
 
-void emptyPreparedCache (QuorvelAudioProcessor& p)
-{
-    const std::lock_guard<std::mutex> lock (p.preparedCacheMutex);
-    p.preparedCache.clear();
-    p.preparedCacheOrder.clear();
-    p.preparedCacheBytes = 0;
-}
-
 void BM_GenerateAll (benchmark::State& state)
 {
     BenchLibrary library;
@@ -62,7 +55,7 @@ void BM_GenerateAll (benchmark::State& state)
     for (auto _ : state)
     {
         if (! keepCache)
-            emptyPreparedCache (p);
+            lumbrant::test::emptyPreparedCache (p);
         const double started = juce::Time::getMillisecondCounterHiRes();
         if (! lumbrant::test::generateAllAndWait (p, 60000))
         {

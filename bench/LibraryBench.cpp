@@ -67,8 +67,7 @@ struct BenchLibrary
 
     ~BenchLibrary() { home.deleteRecursively(); }
 
-    const juce::File home { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("lumbrant-library-bench-", "", false) };
+    const juce::File home { lumbrant::test::freshFolder ("lumbrant-library-bench-") };
     const juce::File oneShots { home.getChildFile ("One Shot Kits") };
     const juce::File namedLoops { home.getChildFile ("Loops") };
     const juce::File neutralLoops { home.getChildFile ("Unsorted") };

@@ -5,6 +5,7 @@
 // Goal: under 30 ms a loop.
 
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorHarness.h"
 #include "support/SampleFiles.h"
 #include "support/SignalMakers.h"
 #include "support/TempHome.h"
@@ -18,23 +19,8 @@ constexpr int synthLane = 6;
 
 juce::File writeSynthLoop (const juce::File& folder)
 {
-    lumbrant::test::LoopSpec spec;
-    spec.bpm = 120.0;
-    spec.bars = 4;
-    auto mix = lumbrant::test::chordLoop (9, true, spec.bpm, rate);
-    const auto drums = lumbrant::test::kickHatLoop (spec);
-    for (size_t i = 0; i < mix.size() && i < drums.size(); ++i)
-        mix[i] = 0.6f * mix[i] + 0.5f * drums[i];
     return lumbrant::test::writeWav (folder.getChildFile ("synth loop 120bpm.wav"),
-                                     lumbrant::test::toStereo (mix), rate);
-}
-
-void emptyCache (QuorvelAudioProcessor& processor)
-{
-    const std::lock_guard<std::mutex> lock (processor.preparedCacheMutex);
-    processor.preparedCache.clear();
-    processor.preparedCacheOrder.clear();
-    processor.preparedCacheBytes = 0;
+                                     lumbrant::test::toStereo (lumbrant::test::chordsOverDrumsLoop (120.0, rate)), rate);
 }
 } // namespace
 
@@ -48,7 +34,7 @@ static void BM_PrepareFourBarStereoLoopFromDisk (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        emptyCache (processor);
+        lumbrant::test::emptyPreparedCache (processor);
         state.ResumeTiming();
 
         auto prepared = processor.prepareSample (synthLane, file);

@@ -501,15 +501,7 @@ TEST_F (Preparation, FloatFileWithNonFiniteSamplesPlaysAsSilenceThere)
     mono[5000] = std::numeric_limits<float>::quiet_NaN();
     mono[6000] = std::numeric_limits<float>::infinity();
     const auto file = folder.getChildFile ("nan perc.wav");
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        ASSERT_TRUE (stream->openedOk());
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), rate, 1, 32, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        const float* channels[] = { mono.data() };
-        ASSERT_TRUE (writer->writeFromFloatArrays (channels, 1, (int) mono.size()));
-    }
+    ASSERT_TRUE (writeSampleFile (file, { mono }, rate, SampleFormat::wav, 32)); // 32-bit WAV holds floats
     const auto prepared = prepare (3, file);
     ASSERT_NE (prepared, nullptr);
     const auto& buffer = *prepared->buffer;

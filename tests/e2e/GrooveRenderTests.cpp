@@ -1,6 +1,7 @@
 // lumbrant-render's groove job, run as a user would: its own process, with HOME
 // set in the child's environment only, on fixture libraries written here.
 
+#include "e2e/ToolRun.h"
 #include "support/GenerationFixtures.h"
 #include "support/TempHome.h"
 
@@ -11,28 +12,9 @@
 
 namespace
 {
-struct Run
+lumbrant::test::ToolRun runGroove (const juce::StringArray& args, const juce::File& home)
 {
-    int exitCode = -1;
-    juce::String output;
-};
-
-/** Runs the tool through env(1), so HOME changes for the child alone. */
-Run runGroove (const juce::StringArray& args, const juce::File& home)
-{
-    juce::StringArray command { "/usr/bin/env", "HOME=" + home.getFullPathName(), LUMBRANT_RENDER_TOOL };
-    command.addArray (args);
-    juce::ChildProcess child;
-    Run run;
-    if (child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        run.output = child.readAllProcessOutput();
-        if (child.waitForProcessToFinish (300000))
-            run.exitCode = (int) child.getExitCode();
-        else
-            child.kill();
-    }
-    return run;
+    return lumbrant::test::runRenderTool (args, home, 300000);
 }
 
 int countLanes (const juce::String& output)

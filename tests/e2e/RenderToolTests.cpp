@@ -1,5 +1,6 @@
 // Runs lumbrant-render as a user would, in its own process with its own HOME.
 
+#include "e2e/ToolRun.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -7,31 +8,9 @@
 
 namespace
 {
-struct ToolRun
+lumbrant::test::ToolRun runTool (const juce::StringArray& args, const juce::File& home)
 {
-    int exitCode = -1;
-    juce::String output;
-};
-
-ToolRun runTool (const juce::StringArray& args, const juce::File& home)
-{
-    // The child inherits HOME; point it at a folder of this test's own.
-    const juce::String previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    juce::StringArray command;
-    command.add (LUMBRANT_RENDER_TOOL);
-    command.addArray (args);
-    juce::ChildProcess child;
-    ToolRun run;
-    if (child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        run.output = child.readAllProcessOutput();
-        child.waitForProcessToFinish (120000);
-        run.exitCode = (int) child.getExitCode();
-    }
-    ::setenv ("HOME", previous.toRawUTF8(), 1);
-    return run;
+    return lumbrant::test::runRenderTool (args, home, 120000);
 }
 } // namespace
 

@@ -233,7 +233,7 @@ TEST (GenerateRequests, NewestRequestWinsAndQuickClicksRunOnceMore)
         f.processor.generateAll();
         f.processor.generateAll();
     }
-    ASSERT_TRUE (lumbrant::test::waitFor ([&] { return lumbrant::test::isServed (f.processor, f.processor.generateRequestCounter.load()); },
+    ASSERT_TRUE (lumbrant::test::waitFor ([&] { return f.processor.generateServed (f.processor.generateRequestCounter.load()); },
                                           generateTimeoutMs));
     auto lines = logLines();
     EXPECT_EQ (countLines (lines, "queueGeneration(-1)"), 3);
@@ -251,7 +251,7 @@ TEST (GenerateRequests, NewestRequestWinsAndQuickClicksRunOnceMore)
         f.processor.generateChannel (3);
         EXPECT_EQ (f.processor.generateLaneMask.load(), 0x1ffu); // nobody plays: the masks add up
     }
-    ASSERT_TRUE (lumbrant::test::waitFor ([&] { return lumbrant::test::isServed (f.processor, f.processor.generateRequestCounter.load()); },
+    ASSERT_TRUE (lumbrant::test::waitFor ([&] { return f.processor.generateServed (f.processor.generateRequestCounter.load()); },
                                           generateTimeoutMs));
     lines = logLines();
     EXPECT_EQ (countLines (lines, "GENERATE ALL start"), 0);
@@ -272,7 +272,7 @@ TEST (GenerateRequests, OutOfRangeLanesAndUnknownCodes)
 
     p.queueGeneration (9); // logged, counted and served, but nothing runs
     EXPECT_EQ (p.generateLaneMask.load(), 0u);
-    ASSERT_TRUE (lumbrant::test::waitFor ([&] { return lumbrant::test::isServed (p, 1); }, generateTimeoutMs));
+    ASSERT_TRUE (lumbrant::test::waitFor ([&] { return p.generateServed (1); }, generateTimeoutMs));
     EXPECT_EQ (countLines (logLines(), "queueGeneration(9)"), 1);
     EXPECT_EQ (countLines (logLines(), "GENERATE ALL"), 0);
 

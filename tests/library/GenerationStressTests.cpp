@@ -63,7 +63,7 @@ TEST (GenerationStress, RequestsWhileAudioPlaysAndTheLibraryIndexes)
     }
 
     const uint32_t last = processor.generateRequestCounter.load();
-    const bool served = lumbrant::test::waitFor ([&] { return lumbrant::test::isServed (processor, last); }, 60000);
+    const bool served = lumbrant::test::waitFor ([&] { return processor.generateServed (last); }, 60000);
     const bool indexed = lumbrant::test::waitFor ([&] { return processor.pendingLibraryJobs.load() == 0; }, 60000);
     const bool played = lumbrant::test::waitFor ([&] { return blocks.load() > 20; }, 10000);
 

@@ -4,6 +4,7 @@
 // loop heard through processBlock.
 
 #include "processor/PluginProcessor.h"
+#include "support/PlaybackRig.h"
 #include "support/ProcessorHarness.h"
 #include "support/SampleFiles.h"
 #include "support/SignalMakers.h"
@@ -61,31 +62,6 @@ struct SampleCommit : ::testing::Test
     }
 
     QuorvelAudioProcessor::SampleChannel& lane (int index) { return processor.lanes[(size_t) index]; }
-};
-
-/** A host that plays at a fixed tempo and moves on by each block. */
-struct PlayingHost : juce::AudioPlayHead
-{
-    double bpm = 120.0;
-    double ppq = 0.0;
-    juce::int64 samples = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (true);
-        info.setPpqPosition (ppq);
-        info.setTimeInSamples (samples);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature {});
-        return info;
-    }
-
-    void advance (int blockSize)
-    {
-        samples += blockSize;
-        ppq += blockSize / rate * bpm / 60.0;
-    }
 };
 } // namespace
 
@@ -316,24 +292,15 @@ TEST_F (SampleCommit, LoadedLoopIsHeardWhileTheHostPlays)
     // Needs the playback engine: a free-running loop on the Top Loop lane sounds
     // as soon as the host plays.
     constexpr int block = 512;
-    processor.prepareToPlay (rate, block);
-    PlayingHost host;
-    processor.setPlayHead (&host);
+    HostRun host (processor, rate, 120.0);
 
     ASSERT_TRUE (processor.loadSample (8, twoBarLoop ("top loop 120bpm.wav")));
 
-    juce::AudioBuffer<float> out (2, block);
-    juce::MidiBuffer midi;
+    const auto out = host.render (200 * block, block); // about 2.3 s
     double energy = 0.0;
-    for (int b = 0; b < 200; ++b) // about 2.3 s
-    {
-        out.clear();
-        processor.processBlock (out, midi);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block; ++i)
-                energy += (double) out.getSample (c, i) * out.getSample (c, i);
-        host.advance (block);
-    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            energy += (double) out.getSample (c, i) * out.getSample (c, i);
     processor.setPlayHead (nullptr);
     processor.releaseResources();
 

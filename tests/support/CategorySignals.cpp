@@ -1,10 +1,9 @@
 #include "support/CategorySignals.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "support/SampleFiles.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace lumbrant::test
 {
@@ -284,21 +283,6 @@ std::vector<float> makeCategorySound (CategorySound sound, double sampleRate)
 
 bool writeSoundFile (const juce::File& file, const std::vector<float>& samples, double sampleRate, int channels)
 {
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    if (stream == nullptr)
-        return false;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns the stream now
-
-    std::vector<const float*> pointers ((size_t) channels, samples.data());
-    const bool ok = writer->writeFromFloatArrays (pointers.data(), channels, (int) samples.size());
-    writer.reset();
-    return ok;
+    return writeSampleFile (file, Channels ((size_t) std::max (channels, 0), samples), sampleRate, SampleFormat::wav, 24);
 }
 } // namespace lumbrant::test

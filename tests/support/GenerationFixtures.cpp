@@ -1,9 +1,7 @@
 #include "support/GenerationFixtures.h"
 
 #include "support/FakePlayHead.h"
-
-#include <chrono>
-#include <thread>
+#include "support/ProcessorHarness.h"
 
 namespace lumbrant::test
 {
@@ -56,34 +54,14 @@ bool indexPacks (QuorvelAudioProcessor& processor, const std::vector<juce::File>
 {
     for (const auto& folder : folders)
         processor.addLibraryFolderAsync (folder, true);
-
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (processor.pendingLibraryJobs.load() != 0)
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return true;
-}
-
-bool isServed (const QuorvelAudioProcessor& processor, uint32_t request)
-{
-    return (int32_t) (processor.generateServedCounter.load (std::memory_order_acquire) - request) >= 0;
+    return waitFor ([&] { return processor.pendingLibraryJobs.load() == 0; }, timeoutMs);
 }
 
 bool generateAllAndWait (QuorvelAudioProcessor& processor, int timeoutMs)
 {
     processor.generateAll();
     const uint32_t request = processor.generateRequestCounter.load();
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! isServed (processor, request))
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return true;
+    return waitFor ([&] { return processor.generateServed (request); }, timeoutMs);
 }
 
 void primeHostTempo (QuorvelAudioProcessor& processor, double bpm)

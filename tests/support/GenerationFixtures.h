@@ -37,9 +37,6 @@ std::vector<juce::File> writeGroovePack (const juce::File& folder, double bpm = 
     worker has indexed every queued pack; false when timeoutMs passes first. */
 bool indexPacks (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, int timeoutMs);
 
-/** True once the worker has served request number `request` (wrap-safe). */
-bool isServed (const QuorvelAudioProcessor& processor, uint32_t request);
-
 /** Posts GENERATE ALL and waits until it is served; false on timeout. */
 bool generateAllAndWait (QuorvelAudioProcessor& processor, int timeoutMs);
 

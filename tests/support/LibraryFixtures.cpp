@@ -2,8 +2,7 @@
 
 #include "library/SampleCategory.h"
 #include "support/ProcessorHarness.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "support/SampleFiles.h"
 
 #include <unistd.h>
 
@@ -133,19 +132,7 @@ bool writeSilence (const juce::File& file, double seconds, double sampleRate)
 
 bool writeAiffFile (const juce::File& file, const std::vector<float>& samples, double sampleRate)
 {
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    if (stream == nullptr)
-        return false;
-
-    juce::AiffAudioFormat aiff;
-    std::unique_ptr<juce::AudioFormatWriter> writer (aiff.createWriterFor (stream.get(), sampleRate, 1, 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-
-    const float* channels[] = { samples.data() };
-    return writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+    return writeSampleFile (file, { samples }, sampleRate, SampleFormat::aiff, 16);
 }
 
 bool makeSymlink (const juce::String& target, const juce::File& link)

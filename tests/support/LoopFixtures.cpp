@@ -1,5 +1,6 @@
 #include "support/LoopFixtures.h"
 
+#include "analysis/MonoMix.h"
 #include "support/StretchSignals.h"
 
 #include <algorithm>
@@ -18,12 +19,7 @@ juce::AudioBuffer<float> bufferOf (const std::vector<std::vector<float>>& channe
 
 std::vector<float> monoOf (const juce::AudioBuffer<float>& buffer)
 {
-    std::vector<float> mono ((size_t) buffer.getNumSamples(), 0.0f);
-    const int channels = buffer.getNumChannels();
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            mono[(size_t) i] += buffer.getSample (ch, i) / (float) channels;
-    return mono;
+    return QuorvelAudio::monoMix (buffer, buffer.getNumSamples());
 }
 
 QuorvelAudioProcessor::PreparedSample preparedLoop (const std::vector<std::vector<float>>& channels,

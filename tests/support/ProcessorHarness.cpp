@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 
+#include <mutex>
 #include <thread>
 
 namespace lumbrant::test
@@ -34,5 +35,13 @@ QuorvelAudioProcessor::RenderState publishedSnapshot (QuorvelAudioProcessor& pro
     const juce::ScopedLock lock (processor.getLaneLock());
     const auto* state = processor.publishedRender.load();
     return state != nullptr ? *state : QuorvelAudioProcessor::RenderState {};
+}
+
+void emptyPreparedCache (QuorvelAudioProcessor& processor)
+{
+    const std::lock_guard<std::mutex> lock (processor.preparedCacheMutex);
+    processor.preparedCache.clear();
+    processor.preparedCacheOrder.clear();
+    processor.preparedCacheBytes = 0;
 }
 } // namespace lumbrant::test

@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers for tests that build a processor: read the newest log lines, wait for
-// a condition with a deadline, and look at the published snapshot.
+// a condition with a deadline, look at the published snapshot and empty the
+// prepared-sample cache.
 
 #include "processor/PluginProcessor.h"
 
@@ -20,4 +21,8 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs);
 
 /** A copy of the newest published snapshot, taken under the lane lock. */
 QuorvelAudioProcessor::RenderState publishedSnapshot (QuorvelAudioProcessor& processor);
+
+/** Empties the prepared-sample cache under its mutex, so the next preparation
+    decodes and analyses afresh. */
+void emptyPreparedCache (QuorvelAudioProcessor& processor);
 } // namespace lumbrant::test

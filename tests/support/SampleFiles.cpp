@@ -23,7 +23,8 @@ std::unique_ptr<juce::AudioFormat> formatFor (SampleFormat format)
     return nullptr;
 }
 
-bool writeWithJuce (const juce::File& file, const Channels& channels, double rate, SampleFormat format)
+bool writeWithJuce (const juce::File& file, const Channels& channels, double rate, SampleFormat format,
+                    int bitsPerSample)
 {
     auto audioFormat = formatFor (format);
     if (audioFormat == nullptr || channels.empty())
@@ -34,7 +35,7 @@ bool writeWithJuce (const juce::File& file, const Channels& channels, double rat
     if (! stream->openedOk())
         return false;
 
-    const int bits = format == SampleFormat::ogg ? 16 : 24;
+    const int bits = bitsPerSample > 0 ? bitsPerSample : format == SampleFormat::ogg ? 16 : 24;
     const int quality = format == SampleFormat::ogg ? 8 : 0;
     std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (
         stream.get(), rate, (unsigned int) channels.size(), bits, {}, quality));
@@ -142,17 +143,18 @@ juce::File lameEncoder()
     return juce::File ("/usr/bin/lame");
 }
 
-bool writeSampleFile (const juce::File& file, const Channels& channels, double sampleRate, SampleFormat format)
+bool writeSampleFile (const juce::File& file, const Channels& channels, double sampleRate, SampleFormat format,
+                      int bitsPerSample)
 {
     if (format != SampleFormat::mp3)
-        return writeWithJuce (file, channels, sampleRate, format);
+        return writeWithJuce (file, channels, sampleRate, format, bitsPerSample);
 
     const auto lame = lameEncoder();
     if (! lame.existsAsFile())
         return false;
 
     const auto source = file.getSiblingFile (file.getFileNameWithoutExtension() + "_source.wav");
-    if (! writeWithJuce (source, channels, sampleRate, SampleFormat::wav))
+    if (! writeWithJuce (source, channels, sampleRate, SampleFormat::wav, 0))
         return false;
 
     file.deleteFile();
@@ -167,7 +169,7 @@ bool writeSampleFile (const juce::File& file, const Channels& channels, double s
 
 juce::File writeWav (const juce::File& file, const Channels& channels, double sampleRate)
 {
-    writeWithJuce (file, channels, sampleRate, SampleFormat::wav);
+    writeWithJuce (file, channels, sampleRate, SampleFormat::wav, 0);
     return file;
 }
 

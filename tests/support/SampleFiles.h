@@ -24,9 +24,12 @@ const char* extensionOf (SampleFormat format);
 juce::File lameEncoder();
 
 /** Writes the channels (one or two of equal length) as a file of the format:
-    24-bit WAV, AIFF and FLAC, quality-8 Ogg Vorbis, 192 kbit/s MP3. False when
-    the file could not be written (for MP3 also when `lame` is absent). */
-bool writeSampleFile (const juce::File& file, const Channels& channels, double sampleRate, SampleFormat format);
+    24-bit WAV, AIFF and FLAC, quality-8 Ogg Vorbis, 192 kbit/s MP3. A positive
+    `bitsPerSample` replaces the format's usual depth (MP3 ignores it; 32-bit
+    WAV holds floats). False when the file could not be written (for MP3 also when
+    `lame` is absent). */
+bool writeSampleFile (const juce::File& file, const Channels& channels, double sampleRate, SampleFormat format,
+                      int bitsPerSample = 0);
 
 /** Writes a WAV file and returns it (fails the calling test on error is up to the caller). */
 juce::File writeWav (const juce::File& file, const Channels& channels, double sampleRate);

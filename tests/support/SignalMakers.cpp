@@ -197,6 +197,19 @@ std::vector<float> chordLoop (int root, bool minor, double bpm, double sampleRat
     return loop;
 }
 
+std::vector<float> chordsOverDrumsLoop (double bpm, double sampleRate)
+{
+    LoopSpec drumShape;
+    drumShape.bpm = bpm;
+    drumShape.bars = 4;
+    drumShape.sampleRate = sampleRate;
+    auto mix = chordLoop (9, true, bpm, sampleRate);
+    const auto drums = kickHatLoop (drumShape);
+    for (size_t i = 0; i < mix.size() && i < drums.size(); ++i)
+        mix[i] = 0.6f * mix[i] + 0.5f * drums[i];
+    return mix;
+}
+
 std::vector<std::vector<float>> toStereo (const std::vector<float>& mono)
 {
     std::vector<float> right (mono);

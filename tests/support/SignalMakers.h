@@ -55,6 +55,10 @@ std::vector<float> sineOneShot (double hz, double seconds, double sampleRate);
     harmonic tones. */
 std::vector<float> chordLoop (int root, bool minor, double bpm, double sampleRate);
 
+/** The four-bar A minor chordLoop at 0.6 with a kickHatLoop of the same length
+    at 0.5 over it. */
+std::vector<float> chordsOverDrumsLoop (double bpm, double sampleRate);
+
 /** The same signal on two channels, the second slightly quieter. */
 std::vector<std::vector<float>> toStereo (const std::vector<float>& mono);
 } // namespace lumbrant::test

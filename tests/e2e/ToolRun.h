@@ -1,0 +1,21 @@
+#pragma once
+
+// Runs lumbrant-render as a user would: its own process, started through
+// env(1) so HOME changes for the child alone and the test process keeps its own.
+//
+// Threads: a plain function without shared state; any test thread may call it.
+
+#include <juce_core/juce_core.h>
+
+namespace lumbrant::test
+{
+struct ToolRun
+{
+    int exitCode = -1; // -1 when the tool did not start or did not finish in time
+    juce::String output; // stdout and stderr together
+};
+
+/** Runs lumbrant-render with args and HOME set to home; a run that takes longer
+    than timeoutMs is killed. */
+ToolRun runRenderTool (const juce::StringArray& args, const juce::File& home, int timeoutMs);
+} // namespace lumbrant::test

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 kind="${1:-release}"
 shift || true
-jobs="$(nproc)"
+# LUMBRANT_JOBS limits the parallel compile jobs (default: every core).
+jobs="${LUMBRANT_JOBS:-$(nproc)}"
 
 # Sanitizer builds optimise lightly and keep line tables only: reports still
 # name file and line, and the build is much quicker than a full debug build.

@@ -4,6 +4,7 @@
 #include "GrooveJob.h"
 #include "Options.h"
 #include "Vst3Host.h"
+#include "common/EditorSnapshot.h"
 
 #include <juce_events/juce_events.h>
 
@@ -23,7 +24,20 @@ int main (int argc, char** argv)
         return problem == lumbrant::render::usage() ? 0 : 1;
     }
 
+    if (options.editorPngName.isNotEmpty())
+        lumbrant::snapshot::prepareBareDisplay();
     juce::ScopedJuceInitialiser_GUI juce;
+    if (options.editorPngName.isNotEmpty())
+    {
+        // Refused before the groove job starts, not after it.
+        const auto problem = lumbrant::snapshot::unsupported (options.editor);
+        const auto display = lumbrant::snapshot::displayProblem();
+        if (problem.isNotEmpty() || display.isNotEmpty())
+        {
+            std::cerr << "lumbrant-render: " << (problem.isNotEmpty() ? problem : display) << std::endl;
+            return 1;
+        }
+    }
     if (options.vst3Bundle.isNotEmpty())
         return lumbrant::render::hostVst3 (options);
     return lumbrant::render::runGrooveJob (options);

@@ -17,6 +17,25 @@ bool parseNumber (const juce::String& text, double lo, double hi, double& out)
     out = value;
     return true;
 }
+
+bool parseWhole (const juce::String& text, int lo, int hi, int& out)
+{
+    double value = 0.0;
+    if (! parseNumber (text, lo, hi, value) || value != std::floor (value))
+        return false;
+    out = (int) value;
+    return true;
+}
+
+/** "WxH" with two whole numbers, as in "1752x898". */
+bool parseSize (const juce::String& text, int& width, int& height)
+{
+    const auto trimmed = text.trim();
+    const int cross = trimmed.indexOfChar ('x');
+    return cross > 0 && trimmed.containsOnly ("0123456789x")
+        && parseWhole (trimmed.substring (0, cross), 1, 16384, width)
+        && parseWhole (trimmed.substring (cross + 1), 1, 16384, height);
+}
 } // namespace
 
 bool parseKeyName (const juce::String& text, int& root, bool& minor)
@@ -62,7 +81,11 @@ juce::String usage()
 {
     return "usage:\n"
            "  lumbrant-render --vst3 BUNDLE [--bpm N] [--seconds S] [--out FILE.wav]\n"
-           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n";
+           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n"
+           "  lumbrant-render [--library DIR ...] [--bpm N] [--key \"A min\"] --editor-png FILE.png [--size WxH]\n"
+           "                  [--show eq|sidechain|transient|fx:0..fx:5|mixer|packs|steps] [--select-row 0..8] [--ticks N]\n"
+           "    --editor-png writes a picture of the plug-in window (start size 1536x787) after the groove\n"
+           "    played N ticks of 1/30 s (default 30); it needs an X display (xvfb-run -a without a desktop).\n";
 }
 
 juce::String parseOptions (const juce::StringArray& args, Options& options)
@@ -118,6 +141,32 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
                 return "--out needs a file name";
             options.out = juce::File::getCurrentWorkingDirectory().getChildFile (text);
         }
+        else if (flag == "--editor-png")
+        {
+            if (! value (options.editorPngName) || options.editorPngName.isEmpty())
+                return "--editor-png needs a file name";
+            options.editorPng = juce::File::getCurrentWorkingDirectory().getChildFile (options.editorPngName);
+        }
+        else if (flag == "--size")
+        {
+            if (! value (text) || ! parseSize (text, options.editor.width, options.editor.height))
+                return "--size needs a window size such as 1752x898";
+        }
+        else if (flag == "--show")
+        {
+            if (! value (options.editor.show) || ! lumbrant::snapshot::showNames().contains (options.editor.show))
+                return "--show needs one of " + lumbrant::snapshot::showNames().joinIntoString (", ");
+        }
+        else if (flag == "--select-row")
+        {
+            if (! value (text) || ! parseWhole (text, 0, 8, options.editor.selectRow))
+                return "--select-row needs a row from 0 to 8";
+        }
+        else if (flag == "--ticks")
+        {
+            if (! value (text) || ! parseWhole (text, 0, 100000, options.editor.ticks))
+                return "--ticks needs a whole number from 0 to 100000";
+        }
         else if (flag == "--help" || flag == "-h")
         {
             return usage();
@@ -130,6 +179,11 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
 
     if (options.vst3Bundle.isNotEmpty() && ! options.libraries.isEmpty())
         return "--vst3 and --library cannot be combined";
+    if (options.vst3Bundle.isNotEmpty() && options.editorPngName.isNotEmpty())
+        return "--vst3 and --editor-png cannot be combined";
+    if (options.editorPngName.isEmpty()
+        && (args.contains ("--size") || args.contains ("--show") || args.contains ("--select-row") || args.contains ("--ticks")))
+        return "--size, --show, --select-row and --ticks go with --editor-png";
     if (options.out == juce::File())
         options.out = juce::File::getCurrentWorkingDirectory().getChildFile ("lumbrant-render.wav");
     return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/EditorSnapshot.h"
+
 #include <juce_core/juce_core.h>
 
 namespace lumbrant::render
@@ -18,6 +20,12 @@ struct Options
     juce::File out;
     double sampleRate = 44100.0;
     int blockSize = 512;
+
+    // --editor-png FILE [--size WxH] [--show NAME] [--select-row R] [--ticks N]:
+    // a picture of the editor after the groove played (tools/common/EditorSnapshot).
+    juce::File editorPng;
+    juce::String editorPngName;       // FILE as given, for the printed line
+    lumbrant::snapshot::Request editor;
 };
 
 /** Reads a key name: a note letter A..G (either case), an optional "#" or "b",

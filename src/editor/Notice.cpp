@@ -113,7 +113,11 @@ void LumbrantNotice::resized()
     const int cw = std::max (std::min (px (460.0f * k), W - 20), 0);
     textWidth = cw - px (108.0f * k);
 
-    const int bh = px (bodyLayout ((float) textWidth).getHeight());
+    bodyText = bodyLayout ((float) textWidth);
+    titleText = headLayout (noticeTitle, 16.0f * k, juce::Colours::white, true, (float) textWidth);
+    detailText = headLayout (detail, 13.0f * k, juce::Colour (0xffff6fc0), false, (float) textWidth);
+
+    const int bh = px (bodyText.getHeight());
     int dh = 0;
     if (detail.isNotEmpty())
         dh = px (8.0f * k + headLayout (detail, 13.0f * k, {}, true, (float) textWidth).getHeight());
@@ -177,21 +181,18 @@ void LumbrantNotice::paint (juce::Graphics& g)
         g.reduceClipRegion (card.withBottom (std::max (card.getY(), ok.getY())));
 
         const float tx = c.getX() + 88.0f * k;
-        const float tw = (float) textWidth;
+        const float columnWidth = std::max ((float) textWidth, 40.0f);
         float ty = c.getY() + 62.0f * k;
-        const auto titleLayout = headLayout (noticeTitle, 16.0f * k, juce::Colours::white, true, tw);
-        titleLayout.draw (g, { tx, ty, std::max (tw, 40.0f), titleLayout.getHeight() });
-        ty += titleLayout.getHeight() + 6.0f * k;
+        titleText.draw (g, { tx, ty, columnWidth, titleText.getHeight() });
+        ty += titleText.getHeight() + 6.0f * k;
 
         if (detail.isNotEmpty())
         {
-            const auto detailLayout = headLayout (detail, 13.0f * k, juce::Colour (0xffff6fc0), false, tw);
-            detailLayout.draw (g, { tx, ty, std::max (tw, 40.0f), detailLayout.getHeight() });
-            ty += detailLayout.getHeight() + 8.0f * k;
+            detailText.draw (g, { tx, ty, columnWidth, detailText.getHeight() });
+            ty += detailText.getHeight() + 8.0f * k;
         }
 
-        const auto layout = bodyLayout (tw);
-        layout.draw (g, { tx, ty, std::max (tw, 40.0f), layout.getHeight() });
+        bodyText.draw (g, { tx, ty, columnWidth, bodyText.getHeight() });
     }
 
     g.setColour (juce::Colour (0xffe0359a));

@@ -73,6 +73,7 @@ private:
     Btn ok, openLog;
     Kind noticeKind = information;
     juce::String noticeTitle, body, detail;
+    juce::TextLayout titleText, detailText, bodyText; // laid out by resized() for painting
     juce::Rectangle<int> card;
     int textWidth = 300;
     float k = 1.0f;

@@ -9,6 +9,10 @@
 // - editorOpenToFirstPaint: from asking the processor for its editor to the
 //   first paint of its window.
 // - editorOpenCloseRss: the resident memory 50 open/close cycles add.
+// - editorFullPaint/W: the whole window (editor and children) drawn at W x (W / 1752 * 898).
+// - editorTimerTick/W and editorLayout/W: one poll tick and one layout at W wide.
+// - editorIdleLoad/P: the share of one core the window takes over a simulated second,
+//   stopped (P = 0) or playing (P = 1): 30 ticks with the repaints they ask for.
 
 #include "common/EditorSnapshot.h"
 #include "editor/EditorClock.h"
@@ -164,8 +168,92 @@ void editorOpenCloseRss (benchmark::State& state)
         state.counters["rss_growth_mb"] = residentMegabytes() - before;
     }
 }
+struct OpenWindow
+{
+    explicit OpenWindow (int width)
+    {
+        window = std::make_unique<lumbrant::snapshot::EditorWindow> (processor);
+        lumbrant::snapshot::resizeAsHost (window->editor(), width, (int) std::lround (width * 898.0 / 1752.0));
+        window->tick();
+    }
+
+    const QuorvelEditorClock::ScopedManual clock;
+    QuorvelAudioProcessor processor;
+    std::unique_ptr<lumbrant::snapshot::EditorWindow> window;
+};
+
+void editorFullPaint (benchmark::State& state)
+{
+    if (needsDisplay (state))
+        return;
+    OpenWindow open ((int) state.range (0));
+    auto& editor = open.window->editor();
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+    std::vector<double> frames;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+        frames.push_back (msSince (start));
+    }
+    reportSpread (state, frames);
+}
+
+void editorTimerTick (benchmark::State& state)
+{
+    if (needsDisplay (state))
+        return;
+    OpenWindow open ((int) state.range (0));
+    std::vector<double> ticks;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        open.window->tick();
+        ticks.push_back (msSince (start));
+    }
+    reportSpread (state, ticks);
+}
+
+void editorLayout (benchmark::State& state)
+{
+    if (needsDisplay (state))
+        return;
+    OpenWindow open ((int) state.range (0));
+    std::vector<double> layouts;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        open.window->editor().resized();
+        layouts.push_back (msSince (start));
+    }
+    reportSpread (state, layouts);
+}
+
+void editorIdleLoad (benchmark::State& state)
+{
+    if (needsDisplay (state))
+        return;
+    OpenWindow open (1536);
+    open.processor.hostPlaying = state.range (0) != 0;
+    auto* peer = open.window->editor().getPeer();
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        for (int i = 0; i < 30; ++i)
+        {
+            open.window->tick();
+            peer->performAnyPendingRepaintsNow();
+        }
+        state.counters["core_percent"] = msSince (start) / 1000.0 * 100.0;
+    }
+}
 } // namespace
 
+BENCHMARK (editorFullPaint)->Arg (1752)->Arg (2560)->Unit (benchmark::kMillisecond)->Iterations (40);
+BENCHMARK (editorTimerTick)->Arg (1536)->Arg (5120)->Unit (benchmark::kMillisecond)->Iterations (200);
+BENCHMARK (editorLayout)->Arg (1536)->Arg (5120)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK (editorIdleLoad)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (editorWidgetFrame)->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorNoticeCard)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (editorOpenToFirstPaint)->Unit (benchmark::kMillisecond)->Iterations (40);

@@ -76,3 +76,8 @@ set_target_properties(Lumbrant PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# Only the channel rows name the support address (the load-failure notice); kept
+# off the shared definitions so changing it rebuilds one file.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/editor/ChannelRows.cpp"
+    PROPERTIES COMPILE_DEFINITIONS "LUMBRANT_SUPPORT_EMAIL=\"${LUMBRANT_SUPPORT_EMAIL}\"")

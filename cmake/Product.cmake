@@ -4,4 +4,5 @@ set(LUMBRANT_COMPANY_NAME      "Ferrovale")
 set(LUMBRANT_VERSION           "0.9.22")
 set(LUMBRANT_MANUFACTURER_CODE "Frvl")
 set(LUMBRANT_PLUGIN_CODE       "Lmbr")
+set(LUMBRANT_SUPPORT_EMAIL    "support@ferrovale.com") # named in the editor's load-failure notice
 set(LUMBRANT_BUNDLE_ID         "com.ferrovale.lumbrant")

@@ -1,47 +1,107 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/art/Artwork.h"
+
+// Construction and teardown of the window, and the small row helpers several
+// parts share. The construction order matters: the row order is copied before
+// any row is configured, the layout runs once the rows exist and again after
+// the first row selection, and the timer starts only when everything is built.
+
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
-    : AudioProcessorEditor (p), processor (p)
+    : AudioProcessorEditor (p),
+      processorRef (p),
+      eqPanel (p, [this] { return uiToEngineLane (selectedRow); },
+               [this] { return row (selectedRow).nameLabel.getText(); }),
+      transientPanel (p, [this] { return uiToEngineLane (selectedRow); },
+                      [this] { return row (selectedRow).nameLabel.getText(); }),
+      fxPanel (p, [this] { return uiToEngineLane (selectedRow); },
+               [this] { return row (selectedRow).nameLabel.getText(); }),
+      fxStrip (p),
+      pumpPanel (p, [this] { return uiToEngineLane (selectedRow); },
+                 [this] { return row (selectedRow).nameLabel.getText(); })
 {
+    fxStrip.channel = [this] { return uiToEngineLane (selectedRow); };
+
+    rowOrder = processorRef.getRowOrder();
+    rowOrderSeen = processorRef.rowOrderCounter.load();
+
     addChildComponent (notice);
     notice.setAlwaysOnTop (true);
+    addChildComponent (updateBanner);
+
+    configureExportPills();
+
+    artworkImage = QuorvelArtwork::drawBackground();
+    logoImage = QuorvelArtwork::drawLogo();
 
     // The design canvas is letterboxed inside whatever size the window has.
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     setSize (startWidth, startHeight);
 
+    configureTopBar();
+    configureRows();
+    refreshSampleNames();
+    resized();
+    for (juce::Component* c : { static_cast<juce::Component*> (&tuneChannelBox), static_cast<juce::Component*> (&transposeBox),
+                                static_cast<juce::Component*> (&keyModeBox), static_cast<juce::Component*> (&targetKeyBox),
+                                static_cast<juce::Component*> (&tuneLockToggle) })
+        c->toFront (false);
+
+    configureWaveTools();
+    selectVisualChannel (0);
+    resized();
+
+    processorRef.appendLog ("EDITOR OPENED  size " + juce::String (getWidth()) + "x" + juce::String (getHeight())
+                            + "  anim=" + juce::String (characterEngine.enabled ? 1 : 0));
     startTimerHz (editorTimerHz);
+
+    QuorvelMixer::Bridge bridge;
+    bridge.selectRow = [this] (int r) { selectVisualChannel (r); };
+    mixer = std::make_unique<QuorvelMixer> (std::move (bridge));
+    mixer->setInterceptsMouseClicks (true, true);
+    addChildComponent (*mixer);
+    mixer->setBounds (designToPixels ({ 12, 144, 1508, 506 }));
+
+    setWantsKeyboardFocus (true);
+    addKeyListener (this);
+    mixer->addKeyListener (this);
+    for (auto* child : getChildren())
+        child->addKeyListener (this);
+
+    for (int r = 0; r < rowCount; ++r)
+    {
+        rowMoveListeners[(size_t) r] = std::make_unique<RowMoveListener> (*this, r);
+        auto& button = row (r).categoryButton;
+        button.addMouseListener (rowMoveListeners[(size_t) r].get(), false);
+        button.setTooltip ("Click: choose what this channel plays. Drag: move the channel to another row");
+    }
+
+    applyRowOrder();
 }
 
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
 {
     stopTimer();
+    fadeInKnob.setLookAndFeel (nullptr);
+    fadeOutKnob.setLookAndFeel (nullptr);
+    zoomSlider.setLookAndFeel (nullptr);
+    // The listeners die before the buttons they listen to.
+    for (int r = 0; r < rowCount; ++r)
+        if (rowMoveListeners[(size_t) r] != nullptr)
+            row (r).categoryButton.removeMouseListener (rowMoveListeners[(size_t) r].get());
 }
 
-void QuorvelAudioProcessorEditor::resized()
+juce::String QuorvelAudioProcessorEditor::fileTagForRow (int r) const
 {
-    notice.setBounds (getLocalBounds());
+    auto tag = channels[(size_t) juce::jlimit (0, 8, r)].nameLabel.getText().toUpperCase();
+    tag = tag.replace (" / ", "_").replace (" ", "_").replace ("-", "_");
+    return tag.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
 }
 
-void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
+QuorvelAudioProcessor::SampleView QuorvelAudioProcessorEditor::viewOr (
+    int lane, const QuorvelAudioProcessor::SampleView& fallback) const
 {
-    g.fillAll (juce::Colour (0xff15171c));
-    g.setColour (juce::Colour (0xffe8e2d0));
-    g.setFont (28.0f);
-    g.drawText ("LUMBRANT", getLocalBounds().removeFromTop (getHeight() / 2), juce::Justification::centredBottom);
-    g.setFont (14.0f);
-    g.drawText (processor.hostPlaying.load() ? "PLAYING" : "STOPPED",
-                getLocalBounds().removeFromBottom (getHeight() / 2), juce::Justification::centredTop);
-}
-
-void QuorvelAudioProcessorEditor::timerCallback()
-{
-    ++polls;
-    const int generation = processor.generationCounter.load (std::memory_order_relaxed);
-    if (generation != shownGeneration)
-    {
-        shownGeneration = generation;
-        repaint();
-    }
+    QuorvelAudioProcessor::SampleView view;
+    return processorRef.tryGetSampleView (lane, view) ? view : fallback;
 }

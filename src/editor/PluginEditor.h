@@ -2,49 +2,389 @@
 
 // The plug-in window. Message thread only. It is bound to its processor, polls
 // it with a 30 Hz timer and never receives calls from it: the processor keeps no
-// reference to the editor.
+// reference to the editor. It reads the processor only through public calls and
+// atomics.
 //
-// The window starts at 1536 x 787; the host and the corner resizer may give it
-// any size from 1000 x 513 to 5120 x 2880, with no aspect ratio imposed. The
-// timer base is public so the snapshot harness and tests can tick the window
-// frame by frame with the editor clock.
+// Everything is designed on a 1752 x 898 canvas that is scaled uniformly into
+// whatever size the window has and centred (EditorCanvas.h). The window starts
+// at 1536 x 787; the host and the corner resizer may give it any size from
+// 1000 x 513 to 5120 x 2880, with no aspect ratio imposed.
+//
+// Screen rows and lanes: screen row r shows engine lane rowOrder[r]. Every row
+// control maps its row to a lane at the moment it fires; `selectedRow` is always
+// a screen row.
+//
+// The methods live in files by concern: PluginEditor.cpp (construction and
+// teardown), TopBar.cpp, ChannelRows.cpp, EditorLayout.cpp, PollTimer.cpp,
+// Refreshers.cpp, Painting.cpp and EditorStandIns.cpp (the parts built later).
+// The timer base is public so the snapshot harness and tests can tick the
+// window frame by frame with the editor clock.
 
+#include "editor/EditorCanvas.h"
 #include "editor/Notice.h"
 #include "editor/SharedLook.h"
+#include "editor/UpdateBanner.h"
+#include "editor/VolumeLaw.h"
+#include "editor/art/MascotFx.h"
+#include "editor/art/RubberHose.h"
+#include "editor/panels/PanelStandIns.h"
+#include "editor/widgets/AnimatedButton.h"
+#include "editor/widgets/Dial.h"
+#include "editor/widgets/DragButton.h"
+#include "editor/widgets/ExportPill.h"
+#include "editor/widgets/FadeKnobLook.h"
+#include "editor/widgets/FolderButton.h"
+#include "editor/widgets/Hotspot.h"
+#include "editor/widgets/LensButton.h"
+#include "editor/widgets/OnOffButton.h"
+#include "editor/widgets/PackScopeBox.h"
+#include "editor/widgets/Toggle.h"
+#include "editor/widgets/ZoomLook.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class QuorvelAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
+#include <array>
+#include <memory>
+#include <vector>
+
+class QuorvelAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    public juce::Timer,
+                                    public juce::KeyListener
 {
 public:
     static constexpr int startWidth = 1536, startHeight = 787;
     static constexpr int minWidth = 1000, minHeight = 513;
     static constexpr int maxWidth = 5120, maxHeight = 2880;
     static constexpr int editorTimerHz = 30;
+    static constexpr int rowCount = QuorvelAudioProcessor::laneCount;
+
+    /** Ticks between two ANIM checks, and the quiet time after which a line whose
+        only news is a character state or active flag is written again. */
+    static constexpr int animCheckTicks = 150;
+    static constexpr double animQuietMs = 60000.0;
+
+    /** Row colours by screen row; `mixRgb` adds the master strip's. */
+    static const std::array<juce::uint32, 9> laneRgb;
+    static const std::array<juce::uint32, 10> mixRgb;
+    /** Accent colours of the row widgets, by screen row. */
+    static const std::array<juce::uint32, 9> rowAccents;
+    /** Category labels by code 0..15, and the codes the category menu always lists. */
+    static const std::array<const char*, 16> categoryLabels;
+    static const std::array<int, 11> menuOrder;
+
+    /** The widgets of one screen row. */
+    struct ChannelControls
+    {
+        juce::Label nameLabel;
+        juce::TextButton categoryButton { "SELECT" };
+        juce::Label sampleLabel;
+        QuorvelLensButton loadButton { "LOAD" };
+        juce::TextButton browserButton { "BROWSER" };
+        QuorvelOnOffButton onOffButton;
+        juce::TextButton stopButton { "STOP" };
+        QuorvelAnimatedButton generateButton { "GENERATE" };
+        QuorvelAnimatedButton audioButton { "AUDIO" };
+        QuorvelAnimatedButton midiButton { "MIDI" };
+        QuorvelDragButton dragButton { "DRAG" };
+        juce::TextButton loopButton { "LOOP" };
+        juce::TextButton seqButton { "SEQ OFF" };
+        QuorvelToggle holdToggle { "LOCK" };
+        QuorvelToggle muteToggle { "MUTE" };
+        QuorvelToggle soloToggle { "SOLO" };
+        QuorvelDial volumeKnob;
+        QuorvelDial densityKnob;
+        QuorvelDial panKnob;
+
+        ChannelControls();
+    };
+
+    /** One trim history entry of a row (kept by the waveform edit history). */
+    struct TrimRange
+    {
+        float start = 0.0f, end = 1.0f;
+    };
+
+    /** Mouse listener on a row's category button that turns a drag into a row move. */
+    struct RowMoveListener : public juce::MouseListener
+    {
+        RowMoveListener (QuorvelAudioProcessorEditor& e, int r) : editor (e), row (r) {}
+        QuorvelAudioProcessorEditor& editor;
+        int row;
+    };
 
     explicit QuorvelAudioProcessorEditor (QuorvelAudioProcessor& processor);
     ~QuorvelAudioProcessorEditor() override;
 
+    //==============================================================================
+    // Component, timer and key listener.
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     void timerCallback() override;
 
-    /** Ticks of the polling timer since the window opened. */
-    int pollCount() const noexcept { return polls; }
+    //==============================================================================
+    // Rows and lanes.
+    int uiToEngineLane (int row) const noexcept { return rowOrder[(size_t) juce::jlimit (0, 8, row)]; }
+    juce::String fileTagForRow (int row) const;
+    int getSelectedRow() const noexcept { return selectedRow; }
+    const std::array<int, 9>& getRowOrderCopy() const noexcept { return rowOrder; }
+    ChannelControls& row (int r) noexcept { return channels[(size_t) juce::jlimit (0, 8, r)]; }
+    bool isRowLinked (int r) const noexcept { return linkedRows[(size_t) juce::jlimit (0, 8, r)]; }
 
-    /** The editor's one notice card: hidden, always on top, covering the window. */
+    //==============================================================================
+    // Refreshers: copy processor state into the controls; none changes the processor.
+    void updateSyncButton();
+    void refreshSampleNames();
+    void refreshTuneControls();
+    void refreshSamplerTitle();
+    void selectVisualChannel (int row);
+    void applyRowOrder();
+    void styleModeButtons();
+
+    //==============================================================================
+    // Row actions (also reached by tests and, later, the mixer).
+    /** The category menu of a screen row, as the category button shows it. */
+    juce::PopupMenu buildCategoryMenu (int row) const;
+    /** The category menu's answer for a row (0 = dismissed). */
+    void handleCategoryResult (int row, int result);
+    /** What the sample chooser does with its file for a row. */
+    void loadFileIntoRow (int row, const juce::File& file);
+    void runGenerateAll();
+    /** The generate undo and redo buttons from the processor's history; leaves
+        them as they are while another thread holds the lane lock. */
+    void pollGenerateHistory();
+
+    //==============================================================================
+    // Layout and painting.
+    void placeFxPanel();
+    void rebuildArtworkCache();
+    void paintMascots (juce::Graphics& g);
+    juce::Rectangle<int> designToPixels (juce::Rectangle<float> design) const
+    {
+        return EditorCanvas (getWidth(), getHeight()).map (design);
+    }
+    juce::Point<int> stripCanvasOrigin() const { return EditorCanvas (getWidth(), getHeight()).integerOrigin(); }
+
+    //==============================================================================
+    // Read by tests and the snapshot harness.
     LumbrantNotice& getNotice() noexcept { return notice; }
+    int pollCount() const noexcept { return polls; }
+    const juce::Image& getArtworkImage() const noexcept { return artworkImage; }
+    const juce::Image& getLogoImage() const noexcept { return logoImage; }
+    float getRowGlow (int r) const noexcept { return rowGlow[(size_t) juce::jlimit (0, 8, r)]; }
+    float getRowLevel (int r) const noexcept { return rowLevel[(size_t) juce::jlimit (0, 8, r)]; }
+    float getGlowPhase() const noexcept { return glowPhase; }
+    double getLastAnimDt() const noexcept { return lastAnimDt; }
+    const QuorvelAudioProcessor::SampleView& getActiveView() const noexcept { return activeView; }
+    const QuorvelAudioProcessor::SampleView& getRowView (int r) const noexcept
+    {
+        return rowViews[(size_t) juce::jlimit (0, 8, r)];
+    }
+    juce::Point<int> getLaidOutSize() const noexcept { return laidOutSize; }
 
 private:
     // Declared first so it is released last: every child draws its text in the
     // shared look's fonts until it is gone.
     juce::SharedResourcePointer<QuorvelSharedLook> sharedLook;
 
-    QuorvelAudioProcessor& processor;
-    int polls = 0;
-    int shownGeneration = -1;
+public:
+    QuorvelAudioProcessor& processorRef;
+
+    //==============================================================================
+    // Top bar.
+    QuorvelFolderButton addPacksButton { "ADD PACKS" };
+    QuorvelHotspot saveLibraryButton { "SAVE" };
+    QuorvelHotspot randomButton { "RANDOM" };
+    QuorvelAnimatedButton generateUndoButton { "UNDO" }, generateRedoButton { "REDO" };
+    QuorvelExportPill saveGroovePill { "SAVE GROOVE", QuorvelExportPill::save, juce::Colour (0xFFEC328F), "SAVE",
+                                       "GROOVE" };
+    QuorvelExportPill loadGroovePill { "LOAD GROOVE", QuorvelExportPill::load, juce::Colour (0xFF3FD9F0), "LOAD",
+                                       "GROOVE" };
+    QuorvelAnimatedButton mixButton { "MIX" };
+    QuorvelHotspot prevPackButton { "PREVIOUS PACK" }, nextPackButton { "NEXT PACK" };
+    QuorvelPackScopeBox packScopeBox;
+    std::vector<int> packOrder;
+
+    juce::Image artworkImage, artworkCache, dimmedArtwork;
+    std::array<float, 9> rowLevel {}, rowGlow {};
+    float glowPhase = 0.0f;
+    QuorvelRubberHose::RubberHoseAnimationEngine characterEngine;
+    QuorvelMascotFx generatorMascot;
+    juce::Image logoImage;
+    std::array<juce::Image, 64> logoSprites;
+    std::array<juce::Image, 7> mascotSprites;
+
+    // Timer-driven display state.
+    double lastAnimMs = 0.0;
+    std::array<bool, 9> rowActive {};
+    int animLogCounter = 0;
+    std::array<float, 2> masterFall {}, masterMeter {}, masterHold {};
+    int clipHold = 0;
+    float masterPeakDb = -100.0f;
+    juce::String headerSignature;
+
+    // Waveform zoom state.
+    double waveZoom = 1.0;
+    std::array<double, 9> rowZoom { { 1, 1, 1, 1, 1, 1, 1, 1, 1 } };
+    std::array<double, 9> rowCentre { { 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5 } };
+
+    juce::ComboBox styleBox;
+    juce::Slider zoomSlider;
+    juce::Label zoomLabel;
+    QuorvelAnimatedButton repeatButton { "REPEAT OFF" };
+    juce::ComboBox cycleBox;
+    QuorvelZoomLook zoomLook;
+    juce::TextButton loadSelectedButton { "LOAD SELECTED" };
+    juce::Label transportLabel;
+    juce::TextButton playGrooveButton { "PLAY GROOVE" }, stopGrooveButton { "STOP GROOVE" };
+    QuorvelHotspot generateAllButton { "GENERATE ALL" };
+    QuorvelExportPill exportAudioPill { "EXPORT AUDIO", QuorvelExportPill::audio, juce::Colour (0xFFEC328F), "EXPORT",
+                                        "AUDIO" };
+    QuorvelExportPill exportMidiPill { "EXPORT MIDI", QuorvelExportPill::midi, juce::Colour (0xFF3FD9F0), "EXPORT",
+                                       "MIDI" };
+    QuorvelExportPill dragExportPill { "DRAG TO EXPORT", QuorvelExportPill::drag, juce::Colour (0xFF3CF44A),
+                                       "DRAG TO", "EXPORT" };
+    juce::TextButton stepsButton { "16 STEPS" };
+    QuorvelAnimatedButton editStepsButton { "EDIT STEPS" };
+    QuorvelAnimatedButton syncButton { "SYNC" };
+
+    int selectedRow = 0;
+    std::array<double, 9> lastVolume { { -1, -1, -1, -1, -1, -1, -1, -1, -1 } };
+    bool propagatingVolume = false;
+    std::array<bool, 9> linkedRows {};
+
+    QuorvelAudioProcessor::SampleView activeView;
+    std::array<QuorvelAudioProcessor::SampleView, 9> rowViews;
+    QuorvelFadeKnobLook fadeLook;
+    juce::Slider fadeInKnob, fadeOutKnob;
+    juce::Label fadeLabel;
+    std::array<QuorvelAnimatedButton, 9> waveEditButtons { { QuorvelAnimatedButton ("TRIM"),
+                                                             QuorvelAnimatedButton ("RESET"),
+                                                             QuorvelAnimatedButton ("UNDO"),
+                                                             QuorvelAnimatedButton ("REDO"),
+                                                             QuorvelAnimatedButton ("SPLIT"),
+                                                             QuorvelAnimatedButton ("COPY"),
+                                                             QuorvelAnimatedButton ("CUT"),
+                                                             QuorvelAnimatedButton ("PASTE"),
+                                                             QuorvelAnimatedButton ("DUP") } };
+    QuorvelAnimatedButton snapButton { "SNAP" };
+    juce::ComboBox gridBox;
+    std::array<std::vector<TrimRange>, 9> trimUndo, trimRedo;
+    double selectionStart = -1.0, selectionEnd = -1.0;
+    int dragZone = 0;
+    double waveCentre = 0.5;
+    bool moveMode = false;
+    QuorvelAnimatedButton moveSelectButton { "SELECT" };
+    std::unique_ptr<QuorvelMixer> mixer;
+    std::array<juce::TextButton, 9> rowUndoButtons, rowRedoButtons, rowFlipButtons;
+    juce::Slider swingSlider;
+    QuorvelDial masterDial;
+    juce::Label bpmLabel;
+    juce::Label statusLabel;
+    juce::ComboBox tuneChannelBox, transposeBox;
+    juce::ComboBox keyModeBox, targetKeyBox;
+    QuorvelToggle tuneLockToggle { "LOCK" };
+    QuorvelEqPanel eqPanel;
+    QuorvelTransientPanel transientPanel;
+    QuorvelFxPanel fxPanel;
+    QuorvelFxStrip fxStrip;
+    QuorvelPumpPanel pumpPanel;
+    std::array<int, 9> rowOrder { { 0, 5, 2, 1, 3, 4, 6, 7, 8 } };
+    int rowOrderSeen = 0;
+    int rowDragSource = -1, rowDragTarget = -1;
+    juce::Point<int> rowDragPosition;
+    std::array<std::unique_ptr<RowMoveListener>, 9> rowMoveListeners;
+    std::array<ChannelControls, 9> channels;
+    std::unique_ptr<juce::FileChooser> fileChooser;
     LumbrantNotice notice;
+    LumbrantUpdate::Banner updateBanner;
+
+    // Owned by the poll timer.
+    int libraryChangeSeen = 0;
+    bool libraryIndexingSeen = false;
+    int generationSeen = 0;
+    int refreshCountdown = 0;
+    std::array<int, 9> modeButtonStyle {};
+
+private:
+    /** What an ANIM line reports beyond the levels: playing, and per row the
+        silenced, state and active flags. */
+    struct AnimSummary
+    {
+        bool valid = false;
+        bool playing = false;
+        std::array<bool, 9> silenced {};
+        std::array<int, 9> state {};
+        std::array<bool, 9> active {};
+    };
+
+    // Construction steps (PluginEditor.cpp, TopBar.cpp, ChannelRows.cpp).
+    void configureExportPills();
+    void configureTopBar();
+    void configureRows();
+    void configureWaveTools();
+    void configureFadeKnob (juce::Slider& knob, bool fadeIn);
+    void onFadeChanged();
+    void onVolumeChanged (int r);
+    void onSoloClicked (int r);
+    void showCategoryMenu (int r);
+    void chooseSampleForRow (int r);
+    void generateRow (int r);
+
+    // Poll timer steps (PollTimer.cpp).
+    void pollKnobsAndToggles();
+    void pollGlow();
+    void animate();
+    void writeAnimLine (const std::array<QuorvelRubberHose::ChannelAnimationAnalysis, 9>& analyses, bool playing);
+    void pollMasterMeter();
+    void repaintRows();
+    void pollHeader();
+    void repaintContained (juce::Rectangle<float> design);
+    void repaintPad2 (juce::Rectangle<float> design);
+
+    // Painting (Painting.cpp).
+    void paintRowFrames (juce::Graphics& g, float s);
+    void paintHeader (juce::Graphics& g, float s);
+    void paintWaveformStrip (juce::Graphics& g, int row, float s);
+
+    /** The lane's view when the lane lock could be taken; else `fallback`. */
+    QuorvelAudioProcessor::SampleView viewOr (int lane, const QuorvelAudioProcessor::SampleView& fallback) const;
+
+    // Later parts' entry points; stand-ins until they are built (EditorStandIns.cpp).
+    void refreshLibrary();
+    void showPackPicker();
+    void showScopeContextMenu();
+    void stepPackScope (int delta);
+    void chooseExportDestination (int lane, bool midi);
+    void showExportMenu (int lane);
+    bool copyAudioToClipboard (int lane);
+    void dragOutAudio (int lane);
+    void dragOutMidi (int lane);
+    void showGrooveSaveDialog();
+    void showGrooveLoadDialog();
+    void showPackFolderChooser();
+    void openStepEditor();
+    void toggleMixer();
+    void stepHistory (int row, bool redo);
+    void commitTrim (float start, float end);
+    void performWaveEdit (int op);
+    bool flipChannel (int lane);
+
+    juce::Point<int> laidOutSize { -1, -1 };
+    AnimSummary lastAnimWritten;
+    double lastAnimWrittenMs = 0.0;
+    double lastAnimDt = 0.0;
+    QuorvelAudioProcessor::ChannelSampleInfo headerInfo; // last good facts of the header's lane
+    int headerInfoLane = -1;
+    int polls = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessorEditor)
 };

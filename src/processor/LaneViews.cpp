@@ -25,13 +25,27 @@ juce::String QuorvelAudioProcessor::getLoadedSamplePath (int lane) const
 QuorvelAudioProcessor::SampleView QuorvelAudioProcessor::getSampleView (int lane) const
 {
     SampleView view;
+    tryGetSampleView (lane, view);
+    return view;
+}
+
+QuorvelAudioProcessor::ChannelSampleInfo QuorvelAudioProcessor::getChannelSampleInfo (int lane) const
+{
+    ChannelSampleInfo info;
+    tryGetChannelSampleInfo (lane, info);
+    return info;
+}
+
+bool QuorvelAudioProcessor::tryGetSampleView (int lane, SampleView& out) const
+{
     if (! isLane (lane))
-        return view;
+        return false;
 
     const juce::ScopedTryLock lock (laneLock);
     if (! lock.isLocked())
-        return view;
+        return false;
 
+    SampleView view;
     const auto& l = lanes[(size_t) lane];
     view.name = l.name;
     view.frames = l.current != nullptr ? l.current->getNumSamples() : 0;
@@ -48,19 +62,20 @@ QuorvelAudioProcessor::SampleView QuorvelAudioProcessor::getSampleView (int lane
         view.waveMin = l.waveMin;
         view.waveMax = l.waveMax;
     }
-    return view;
+    out = std::move (view);
+    return true;
 }
 
-QuorvelAudioProcessor::ChannelSampleInfo QuorvelAudioProcessor::getChannelSampleInfo (int lane) const
+bool QuorvelAudioProcessor::tryGetChannelSampleInfo (int lane, ChannelSampleInfo& out) const
 {
-    ChannelSampleInfo info;
     if (! isLane (lane))
-        return info;
+        return false;
 
     const juce::ScopedTryLock lock (laneLock);
     if (! lock.isLocked())
-        return info;
+        return false;
 
+    ChannelSampleInfo info;
     const auto& l = lanes[(size_t) lane];
     const int frames = l.current != nullptr ? l.current->getNumSamples() : 0;
     if (frames > 0)
@@ -71,5 +86,6 @@ QuorvelAudioProcessor::ChannelSampleInfo QuorvelAudioProcessor::getChannelSample
         info.fileBpm = l.fileBpm;
         info.seconds = frames / std::max (l.rate, 1.0); // rate in samples per second
     }
-    return info;
+    out = info;
+    return true;
 }

@@ -321,6 +321,15 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
+    // Display reads that never wait (LaneViews.cpp). Message thread. Each only tries
+    // `laneLock`: false (and `out` untouched) when another thread holds it or the
+    // lane is outside 0..8, so the editor can keep what it showed last instead of
+    // an empty result. getSampleView and getChannelSampleInfo answer the empty
+    // record in those cases.
+    bool tryGetSampleView (int lane, SampleView& out) const;
+    bool tryGetChannelSampleInfo (int lane, ChannelSampleInfo& out) const;
+
+    //==============================================================================
     // Log. Any thread but the audio thread.
     void appendLog (const juce::String& message);
     /** $HOME/.config/Quorvel on Linux: the log, library list, index cache and report. */

@@ -52,7 +52,6 @@ TEST (EditorPng, RefusesBadRequestsAndAMissingDisplay)
         { { "--editor-png", "a.png", "--size", "10x" }, {}, "--size needs a window size", true },
         { { "--editor-png", "a.png", "--show", "banana" }, {}, "--show needs one of", true },
         { { "--editor-png", "a.png", "--show", "eq" }, {}, "not built yet: --show eq", false },
-        { { "--editor-png", "a.png", "--select-row", "2" }, {}, "not built yet: --select-row", false },
         { { "--editor-png", "a.png" }, { "-u", "DISPLAY" }, "xvfb-run -a", false },
     };
     for (const auto& c : cases)
@@ -64,4 +63,74 @@ TEST (EditorPng, RefusesBadRequestsAndAMissingDisplay)
         EXPECT_FALSE (run.output.contains ("demo pack:")) << "refused before the groove job";
     }
     EXPECT_FALSE (home.getChildFile ("a.png").exists());
+}
+
+namespace
+{
+juce::StringArray logOf (const juce::File& home)
+{
+    juce::StringArray lines;
+    lines.addTokens (home.getChildFile (".config/Quorvel/lumbrant_log.txt").loadFileAsString(), "\r\n", {});
+    lines.removeEmptyStrings();
+    return lines;
+}
+
+int linesWith (const juce::StringArray& lines, const juce::String& text)
+{
+    int n = 0;
+    for (const auto& line : lines)
+        n += line.contains (text) ? 1 : 0;
+    return n;
+}
+
+bool isMargin (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y) == juce::Colour (13, 11, 8);
+}
+} // namespace
+
+TEST (EditorPng, TheCanvasIsCentredAndTheTimerLogsWhilePlaying)
+{
+    const auto home = lumbrant::test::freshFolder ("png-home");
+    const auto wide = runIn (home, { "--editor-png", "wide.png", "--size", "2000x898", "--ticks", "160" });
+    ASSERT_EQ (wide.exitCode, 0) << wide.output;
+    const auto log = logOf (home);
+    EXPECT_EQ (linesWith (log, "EDITOR OPENED  size 1536x787  anim=1"), 1) << log.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (log, "ANIM playing=1 beat="), 1) << log.joinIntoString ("\n");
+    EXPECT_EQ (linesWith (log, "ANIM playing="), 1);
+
+    const auto image = juce::ImageFileFormat::loadFrom (home.getChildFile ("wide.png"));
+    ASSERT_EQ (image.getWidth(), 2000);
+    bool margins = true;
+    for (int y = 0; y < 898 && margins; y += 3)
+        for (int x : { 0, 60, 119, 1880, 1940, 1999 })
+            margins = margins && isMargin (image, x, y);
+    EXPECT_TRUE (margins) << "columns x < 120 and x >= 1880 are the plain fill";
+
+    const auto tall = runIn (home, { "--editor-png", "tall.png", "--size", "1752x1000", "--ticks", "2" });
+    ASSERT_EQ (tall.exitCode, 0) << tall.output;
+    const auto tallImage = juce::ImageFileFormat::loadFrom (home.getChildFile ("tall.png"));
+    ASSERT_EQ (tallImage.getHeight(), 1000);
+    for (int y : { 0, 20, 46, 953, 980 })
+        for (int x : { 0, 500, 1000, 1700 })
+            EXPECT_TRUE (isMargin (tallImage, x, y)) << x << "," << y;
+}
+
+TEST (EditorPng, ASelectedRowIsOutlinedAndExtremeSizesWork)
+{
+    const auto home = lumbrant::test::freshFolder ("png-home");
+    const auto run = runIn (home, { "--editor-png", "row4.png", "--size", "1752x898", "--select-row", "4", "--ticks", "2" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto image = juce::ImageFileFormat::loadFrom (home.getChildFile ("row4.png"));
+    const auto pixel = image.getPixelAt (766, 368);
+    EXPECT_GE (pixel.getRed(), 235);
+    EXPECT_GE (pixel.getGreen(), 225);
+    EXPECT_GE (pixel.getBlue(), 180);
+
+    for (const char* size : { "1000x513", "5120x2880" })
+    {
+        const auto extreme = runIn (home, { "--editor-png", "x.png", "--size", size, "--ticks", "2" });
+        EXPECT_EQ (extreme.exitCode, 0) << size << "\n" << extreme.output;
+        EXPECT_TRUE (extreme.output.contains (juce::String ("editor png: x.png ") + size)) << extreme.output;
+    }
 }

@@ -82,7 +82,7 @@ TEST (PluginEditor, HarnessWritesThePictureAfterTheTicks)
     EXPECT_EQ (processor.getActiveEditor(), nullptr) << "the window closed again";
 
     struct Case { juce::String show; int row; const char* message; };
-    const Case refused[] = { { "eq", -1, "not built yet: --show eq" }, { {}, 3, "not built yet: --select-row" } };
+    const Case refused[] = { { "eq", -1, "not built yet: --show eq" } };
     for (const auto& c : refused)
     {
         request.show = c.show;

@@ -19,8 +19,6 @@ juce::String unsupported (const Request& request)
 {
     if (request.show.isNotEmpty())
         return "not built yet: --show " + request.show;
-    if (request.selectRow >= 0)
-        return "not built yet: --select-row";
     return {};
 }
 
@@ -142,6 +140,8 @@ int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, do
     if (! window.isOpen())
         return fail ("the editor window did not open on the X display");
     resizeAsHost (window.editor(), request.width, request.height);
+    if (request.selectRow >= 0)
+        window.editor().selectVisualChannel (request.selectRow);
 
     {
         GroovePlayer player (processor, bpm, sampleRate, blockSize);

@@ -84,7 +84,9 @@ TEST (LaneEffectsRender, TheEqualiserRaisesAToneByItsGain)
                                               "--eq-opt", "0:on=1" });
     ASSERT_EQ (eq.run.exitCode, 0) << eq.run.output;
 
-    const int from = (int) rate, length = (int) rate; // the second second: whole periods of 1 kHz
+    // The kick lane plays the tone as a one-shot from the attack (about half a
+    // second): 0.1 s to 0.4 s holds 300 whole periods of it, past the filter's start.
+    const int from = 4410, length = 13230;
     const double before = amplitudeAt (dry.audio, 1000.0, from, length);
     ASSERT_GT (before, 0.01) << "the tone plays";
     EXPECT_NEAR (20.0 * std::log10 (amplitudeAt (eq.audio, 1000.0, from, length) / before), 12.0, 0.1);

@@ -210,6 +210,14 @@ int runGrooveJob (const Options& options)
             return badArgumentsExitCode;
         }
 
+    // The transport stops, then starts from beat 0, as when the user presses play:
+    // every lane starts on its own (a lane loaded while it ran would wait).
+    {
+        juce::AudioBuffer<float> stopped (2, blockSize);
+        juce::MidiBuffer midi;
+        processor->processBlock (stopped, midi);
+    }
+
     const int frames = (int) std::lround (options.bars * 4 * 60.0 / options.bpm * rate);
     juce::AudioBuffer<float> out (2, frames);
     out.clear();
@@ -221,7 +229,7 @@ int runGrooveJob (const Options& options)
     if (options.meters)
         printMeters (*processor, std::cout);
 
-    if (const auto problem = wav::writeWav (options.out, out, rate); problem.isNotEmpty())
+    if (const auto problem = wav::writeWav (options.out, out, rate, renderBits); problem.isNotEmpty())
         return fail (problem);
     std::cout << "wrote " << options.out.getFullPathName() << " (" << options.bars << " bars at " << options.bpm
               << " bpm)" << std::endl;

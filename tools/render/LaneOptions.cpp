@@ -20,22 +20,18 @@ struct Field
     const char* key;
     double lo, hi;
     bool whole;
-    std::vector<juce::String> names;
+    juce::StringArray names;
     std::function<void (Record&, double)> set;
 };
 
-const std::vector<juce::String> switchNames { "off", "on" };
+const juce::StringArray switchNames { "off", "on" };
 
-juce::String fieldKeys (const juce::String& flag, const std::vector<juce::String>& keys)
-{
-    return flag + " knows the keys " + keys.joinIntoString (", ");
-}
 
 /** The value of a field, as a number: a name's index or a number in range. */
-bool readValue (const juce::String& text, double lo, double hi, bool whole, const std::vector<juce::String>& names,
+bool readValue (const juce::String& text, double lo, double hi, bool whole, const juce::StringArray& names,
                 double& out)
 {
-    for (size_t i = 0; i < names.size(); ++i)
+    for (int i = 0; i < names.size(); ++i)
         if (text.equalsIgnoreCase (names[i]))
         {
             out = (double) i + lo;
@@ -44,11 +40,11 @@ bool readValue (const juce::String& text, double lo, double hi, bool whole, cons
     return parseNumber (text, lo, hi, out) && (! whole || out == std::floor (out));
 }
 
-juce::String describeRange (double lo, double hi, const std::vector<juce::String>& names)
+juce::String describeRange (double lo, double hi, const juce::StringArray& names)
 {
     juce::String text = "a value between " + juce::String (lo) + " and " + juce::String (hi);
-    if (! names.empty())
-        text << " or one of " << juce::StringArray (names.data(), (int) names.size()).joinIntoString (", ");
+    if (! names.isEmpty())
+        text << " or one of " << names.joinIntoString (", ");
     return text;
 }
 
@@ -83,10 +79,10 @@ juce::String readFields (const juce::String& flag, const juce::String& text, con
         const auto field = std::find_if (fields.begin(), fields.end(), [&] (const Field<Record>& f) { return key == f.key; });
         if (field == fields.end())
         {
-            std::vector<juce::String> keys;
+            juce::StringArray keys;
             for (const auto& f : fields)
-                keys.push_back (f.key);
-            return flag + ": unknown key \"" + key + "\"; " + fieldKeys (flag, keys);
+                keys.add (f.key);
+            return flag + ": unknown key \"" + key + "\"; the keys are " + keys.joinIntoString (", ");
         }
         double number = 0.0;
         if (! readValue (value, field->lo, field->hi, field->whole, field->names, number))
@@ -268,9 +264,9 @@ juce::String readPump (const juce::String& text, Options& options)
         return problem;
 
     using Pump = QuorvelPump::Params;
-    std::vector<juce::String> shapes;
+    juce::StringArray shapes;
     for (int s = 0; s < QuorvelPump::shapeCount; ++s)
-        shapes.push_back (QuorvelPump::shapeName (s));
+        shapes.add (QuorvelPump::shapeName (s));
     const std::vector<Field<Pump>> fields = {
         { "on", 0, 1, true, switchNames, [] (Pump& r, double v) { r.on = v > 0.5; } },
         { "depth", 0, 0.95, false, {}, [] (Pump& r, double v) { r.depth = (float) v; } },
@@ -322,10 +318,8 @@ juce::String readFx (const juce::String& text, Options& options)
     for (int row = 0; row < QuorvelFx::paramCount (effect); ++row)
     {
         const auto& spec = QuorvelFx::spec (effect, row);
-        std::vector<juce::String> labels;
-        if (spec.choices != nullptr)
-            for (const auto& label : juce::StringArray::fromTokens (spec.choices, "|", ""))
-                labels.push_back (label);
+        const auto labels = spec.choices != nullptr ? juce::StringArray::fromTokens (spec.choices, "|", "")
+                                                    : juce::StringArray();
         fields.push_back ({ keys[(size_t) row].c_str(), spec.min, spec.max, spec.choices != nullptr, labels,
                             [row] (Record& r, double v) { r.v[row] = (float) v; } });
     }
@@ -363,10 +357,9 @@ juce::String readParam (const juce::String& text, Options& options)
             if (ranged == nullptr || ranged->getParameterID() != id)
                 continue;
             const auto& range = ranged->getNormalisableRange();
-            std::vector<juce::String> labels;
+            juce::StringArray labels;
             if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged))
-                for (const auto& label : choice->choices)
-                    labels.push_back (label);
+                labels = choice->choices;
             if (dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr)
                 labels = switchNames;
             const bool whole = dynamic_cast<juce::AudioParameterFloat*> (ranged) == nullptr;
@@ -407,6 +400,8 @@ juce::String parseLaneOption (const juce::String& flag, const juce::String& valu
 void printMeters (const QuorvelAudioProcessor& p, std::ostream& out)
 {
     const auto f = [] (const std::atomic<float>& meter) { return meter.load (std::memory_order_relaxed); };
+    const auto flags = out.flags();
+    const auto precision = out.precision();
     out << std::fixed << std::setprecision (4);
     for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
     {
@@ -422,5 +417,7 @@ void printMeters (const QuorvelAudioProcessor& p, std::ostream& out)
             << f (p.stereoMeters[i][2]) << " " << f (p.stereoMeters[i][3])
             << " pump " << p.pumpStates[i].gain << "\n";
     }
+    out.flags (flags);
+    out.precision (precision);
 }
 } // namespace lumbrant::render

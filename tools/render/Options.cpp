@@ -103,7 +103,7 @@ const std::vector<OptionRow>& optionTable()
                          ? juce::String()
                          : "--key needs a key such as \"A min\", \"C# maj\" or \"Bb minor\"";
           } },
-        { "--out", "FILE.wav", "where the render is written (default lumbrant-render.wav)",
+        { "--out", "FILE.wav", "where the render is written, 32-bit float (default lumbrant-render.wav)",
           [] (const juce::String& v, Options& o)
           {
               o.out = juce::File::getCurrentWorkingDirectory().getChildFile (v);

@@ -54,6 +54,10 @@ juce::String parseOptions (const juce::StringArray& args, Options& options);
 /** The option table, as --help prints it. */
 juce::String usage();
 
+/** The render is written as 32-bit float, as a host's bus carries it: a lane
+    above full scale is kept, not clipped, so what the engine made can be measured. */
+constexpr int renderBits = 32;
+
 /** Process exit code for a command line that could not be read. */
 constexpr int badArgumentsExitCode = 2;
 } // namespace lumbrant::render

@@ -104,6 +104,9 @@ float LaneState::process (float* left, float* right, int n) noexcept
     // float: the largest float below the ceiling is as close as the output gets.
     const double belowCeiling = (double) std::nextafter ((float) ceilingLin, 0.0f);
     double blockReduction = 0.0;
+    bool shapes[4]; // the band has an amount to apply
+    for (int b = 0; b < 4; ++b)
+        shapes[b] = params.attack[b] != 0.0f || params.sustain[b] != 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
@@ -124,14 +127,17 @@ float LaneState::process (float* left, float* right, int n) noexcept
             slow[b] = follow (slow[b], level, slowAttack[b], slowRelease[b]);
 
             double target = 0.0;
-            if (slow[b] > silenceFloor)
+            if (slow[b] > silenceFloor && shapes[b])
             {
-                const double d = dbPerLn * std::log ((fast[b] + 1.0e-9) / (slow[b] + 1.0e-9));
-                const double amount = d > 0.0 ? params.attack[b] : params.sustain[b];
+                // fast above slow is the attack: only its sign needs no logarithm.
+                const double ratio = (fast[b] + 1.0e-9) / (slow[b] + 1.0e-9);
+                const double amount = ratio > 1.0 ? params.attack[b] : params.sustain[b];
                 if (amount != 0.0)
                 {
+                    const double d = dbPerLn * std::log (ratio);
                     const double a = std::min (std::abs (d) / fullRange, 1.0);
-                    target = amount >= 0.0 ? a * amount * 12.0 : std::pow (a, 0.55) * amount * 60.0;
+                    target = amount >= 0.0 ? a * amount * 12.0
+                                           : (a > 0.0 ? std::exp (0.55 * std::log (a)) : 0.0) * amount * 60.0;
                 }
             }
             const double k = std::abs (target) > std::abs (gainDb[b]) ? away : back;

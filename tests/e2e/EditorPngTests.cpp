@@ -47,17 +47,20 @@ TEST (EditorPng, TheSizePassesTheWindowLimits)
 TEST (EditorPng, RefusesBadRequestsAndAMissingDisplay)
 {
     const auto home = lumbrant::test::freshFolder ("png-home");
-    struct Case { juce::StringArray args; juce::StringArray env; const char* message; bool usage; };
+    // A command line that cannot be read exits 2 with the usage; a request this
+    // build or this machine cannot serve exits 1.
+    struct Case { juce::StringArray args; juce::StringArray env; const char* message; int exitCode; bool usage; };
     const Case cases[] = {
-        { { "--editor-png", "a.png", "--size", "10x" }, {}, "--size needs a window size", true },
-        { { "--editor-png", "a.png", "--show", "banana" }, {}, "--show needs one of", true },
-        { { "--editor-png", "a.png", "--show", "eq" }, {}, "not built yet: --show eq", false },
-        { { "--editor-png", "a.png" }, { "-u", "DISPLAY" }, "xvfb-run -a", false },
+        { { "--editor-png", "a.png", "--size", "10x" }, {}, "--size needs a window size", 2, true },
+        { { "--editor-png", "a.png", "--show", "banana" }, {}, "--show needs one of", 2, true },
+        { { "--size", "800x400" }, {}, "go with --editor-png", 2, true },
+        { { "--editor-png", "a.png", "--show", "eq" }, {}, "not built yet: --show eq", 1, false },
+        { { "--editor-png", "a.png" }, { "-u", "DISPLAY" }, "xvfb-run -a", 1, false },
     };
     for (const auto& c : cases)
     {
         const auto run = runIn (home, c.args, c.env);
-        EXPECT_EQ (run.exitCode, 1) << c.message << "\n" << run.output;
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.message << "\n" << run.output;
         EXPECT_TRUE (run.output.contains (c.message)) << run.output;
         EXPECT_EQ (run.output.contains ("usage:"), c.usage) << run.output;
         EXPECT_FALSE (run.output.contains ("demo pack:")) << "refused before the groove job";

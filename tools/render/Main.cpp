@@ -20,8 +20,14 @@ int main (int argc, char** argv)
     const auto problem = lumbrant::render::parseOptions (args, options);
     if (problem.isNotEmpty())
     {
-        std::cerr << problem << "\n" << (problem == lumbrant::render::usage() ? "" : lumbrant::render::usage());
-        return problem == lumbrant::render::usage() ? 0 : 1;
+        const bool help = problem == lumbrant::render::usage();
+        if (help)
+        {
+            std::cout << problem;
+            return 0;
+        }
+        std::cerr << "lumbrant-render: " << problem << "\n" << lumbrant::render::usage();
+        return lumbrant::render::badArgumentsExitCode;
     }
 
     if (options.editorPngName.isNotEmpty())
@@ -30,11 +36,12 @@ int main (int argc, char** argv)
     if (options.editorPngName.isNotEmpty())
     {
         // Refused before the groove job starts, not after it.
-        const auto problem = lumbrant::snapshot::unsupported (options.editor);
-        const auto display = lumbrant::snapshot::displayProblem();
-        if (problem.isNotEmpty() || display.isNotEmpty())
+        auto refusal = lumbrant::snapshot::unsupported (options.editor);
+        if (refusal.isEmpty())
+            refusal = lumbrant::snapshot::displayProblem();
+        if (refusal.isNotEmpty())
         {
-            std::cerr << "lumbrant-render: " << (problem.isNotEmpty() ? problem : display) << std::endl;
+            std::cerr << "lumbrant-render: " << refusal << std::endl;
             return 1;
         }
     }

@@ -31,18 +31,6 @@ void configureKnob (QuorvelDial& knob, double low, double high, double step, dou
 }
 } // namespace
 
-QuorvelAudioProcessorEditor::ChannelControls::ChannelControls()
-{
-    loadButton.accent = juce::Colour (0xFFFFA028);
-    generateButton.accent = juce::Colour (0xFFFF287B);
-    audioButton.accent = juce::Colour (0xFFFF287B);
-    midiButton.accent = juce::Colour (0xFFFF287B);
-    dragButton.accent = juce::Colour (0xFF38E4E4);
-    dragButton.tick.owner = &dragButton;
-    dragButton.tick.startTimerHz (QuorvelDragButton::tickHz);
-    loadButton.startTimerHz (QuorvelLensButton::tickHz);
-}
-
 void QuorvelAudioProcessorEditor::configureRows()
 {
     for (int r = 0; r < rowCount; ++r)

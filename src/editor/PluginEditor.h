@@ -73,7 +73,8 @@ public:
     static const std::array<const char*, 16> categoryLabels;
     static const std::array<int, 11> menuOrder;
 
-    /** The widgets of one screen row. */
+    /** The widgets of one screen row; each widget's own defaults are the row's
+        starting state (the editor configures them per row). */
     struct ChannelControls
     {
         juce::Label nameLabel;
@@ -95,8 +96,6 @@ public:
         QuorvelDial volumeKnob;
         QuorvelDial densityKnob;
         QuorvelDial panKnob;
-
-        ChannelControls();
     };
 
     /** One trim history entry of a row (kept by the waveform edit history). */

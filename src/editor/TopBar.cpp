@@ -41,11 +41,7 @@ void animated (QuorvelAnimatedButton& b, juce::uint32 accent, bool alwaysLit)
 void QuorvelAudioProcessorEditor::configureExportPills()
 {
     for (auto* pill : { &exportAudioPill, &exportMidiPill, &dragExportPill })
-    {
-        pill->tick.owner = pill;
-        pill->tick.startTimerHz (QuorvelExportPill::tickHz);
         addAndMakeVisible (*pill);
-    }
     exportAudioPill.setButtonText ({});
     exportAudioPill.setColour (juce::TextButton::buttonColourId, juce::Colour (0xFFEC328F));
     exportAudioPill.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
@@ -303,12 +299,8 @@ void QuorvelAudioProcessorEditor::configureTopBar()
     mixButton.setTooltip ("Switch the nine channels to the MIXER and back (TAB)");
     mixButton.onClick = [this] { toggleMixer(); };
 
-    for (auto* pill : { &saveGroovePill, &loadGroovePill })
-    {
-        pill->tick.owner = pill;
-        pill->tick.startTimerHz (QuorvelExportPill::tickHz);
-        addAndMakeVisible (*pill);
-    }
+    addAndMakeVisible (saveGroovePill);
+    addAndMakeVisible (loadGroovePill);
     saveGroovePill.setTooltip ("Save the whole groove (the nine channels exactly as they are now) to a file");
     loadGroovePill.setTooltip ("Load a saved groove: the nine channels come back exactly as you left them");
     saveGroovePill.onClick = [this] { showGrooveSaveDialog(); };

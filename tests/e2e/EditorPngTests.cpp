@@ -107,7 +107,7 @@ TEST (EditorPng, TheCanvasIsCentredAndTheTimerLogsWhilePlaying)
     bool margins = true;
     for (int y = 0; y < 898 && margins; y += 3)
         for (int x : { 0, 60, 119, 1880, 1940, 1999 })
-            margins = margins && isMargin (image, x, y);
+            margins = margins && (isMargin (image, x, y) || (x >= 1980 && y >= 878)); // the resizer corner
     EXPECT_TRUE (margins) << "columns x < 120 and x >= 1880 are the plain fill";
 
     const auto tall = runIn (home, { "--editor-png", "tall.png", "--size", "1752x1000", "--ticks", "2" });

@@ -14,9 +14,13 @@ juce::Image shot (QuorvelAudioProcessorEditor& e)
     return lumbrant::snapshot::snapshot (e);
 }
 
+/** Keeps a picture for a person to look at: in LUMBRANT_LOOK_DIR when set,
+    else in the test's temporary HOME. */
 void writeForLooking (const juce::Image& image, const juce::String& name)
 {
-    lumbrant::snapshot::writePng (image, freshFolder ("paint").getChildFile (name));
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("LUMBRANT_LOOK_DIR", {});
+    const auto folder = dir.isNotEmpty() ? juce::File (dir) : freshFolder ("paint");
+    lumbrant::snapshot::writePng (image, folder.getChildFile (name));
 }
 } // namespace
 

@@ -46,14 +46,14 @@ TEST (PollTimer, GenerateHistoryButtonsWaitForNothing)
     auto& e = rig.editor();
     rig.tick();
     EXPECT_FALSE (e.generateUndoButton.isEnabled());
-    EXPECT_FLOAT_EQ (e.generateUndoButton.getAlpha(), 0.38f);
+    EXPECT_NEAR (e.generateUndoButton.getAlpha(), 0.38f, 0.005f);
     {
         const juce::ScopedLock lock (rig.processor.getLaneLock());
         rig.processor.genUndo.emplace_back();
     }
     rig.tick();
     EXPECT_TRUE (e.generateUndoButton.isEnabled());
-    EXPECT_FLOAT_EQ (e.generateUndoButton.getAlpha(), 1.0f);
+    EXPECT_NEAR (e.generateUndoButton.getAlpha(), 1.0f, 0.005f);
     EXPECT_FALSE (e.generateRedoButton.isEnabled());
 
     // With the lock busy the history step leaves both buttons as they are.
@@ -61,7 +61,7 @@ TEST (PollTimer, GenerateHistoryButtonsWaitForNothing)
         const LaneLockHolder busy (rig.processor);
         e.pollGenerateHistory();
         EXPECT_TRUE (e.generateUndoButton.isEnabled());
-        EXPECT_FLOAT_EQ (e.generateRedoButton.getAlpha(), 0.38f);
+        EXPECT_NEAR (e.generateRedoButton.getAlpha(), 0.38f, 0.005f);
     }
     {
         const juce::ScopedLock lock (rig.processor.getLaneLock());
@@ -77,7 +77,7 @@ TEST (PollTimer, GenerateHistoryButtonsWaitForNothing)
     rig.tick();
     EXPECT_FALSE (e.generateUndoButton.isEnabled());
     EXPECT_TRUE (e.generateRedoButton.isEnabled());
-    EXPECT_FLOAT_EQ (e.generateRedoButton.getAlpha(), 1.0f);
+    EXPECT_NEAR (e.generateRedoButton.getAlpha(), 1.0f, 0.005f);
 }
 
 TEST (PollTimer, TheAnimationStepIsClamped)

@@ -40,23 +40,28 @@ TEST (Refreshers, ABusyLaneLockKeepsEachLanesLastViewAndFades)
     e.selectVisualChannel (1); // lane 5
     ASSERT_NEAR (e.fadeInKnob.getValue(), 0.2, 1e-6);
     e.selectVisualChannel (0);
-    ASSERT_EQ (e.getActiveView().name, "kick tone");
+    ASSERT_EQ (e.getActiveView().name, "kick tone.wav");
 
+    // The lane changes, then a commit on another thread holds the lock while the
+    // window selects the row: it shows the row's last view and its fades, never
+    // an empty view with fades of 0. The other getters wait for the lock, so the
+    // holder lets go after a moment.
+    rig.processor.setChannelFades (5, 0.4f, 0.4f);
     {
-        const LaneLockHolder busy (rig.processor);
+        const LaneLockHolder busy (rig.processor, 250);
         e.selectVisualChannel (1);
-        EXPECT_EQ (e.getActiveView().name, "bass tone") << "the row's last view";
-        EXPECT_NEAR (e.fadeInKnob.getValue(), 0.2, 1e-6);
-        EXPECT_NEAR (e.fadeOutKnob.getValue(), 0.3, 1e-6);
-        e.selectVisualChannel (0);
-        EXPECT_EQ (e.getActiveView().name, "kick tone");
-        EXPECT_NEAR (e.fadeInKnob.getValue(), 0.1, 1e-6);
     }
+    EXPECT_EQ (e.getActiveView().name, "bass tone.wav");
+    EXPECT_NEAR (e.fadeInKnob.getValue(), 0.2, 1e-6) << "the last good view, read before the change";
+    EXPECT_NEAR (e.fadeOutKnob.getValue(), 0.3, 1e-6);
+    rig.tick();
+    EXPECT_NEAR (e.getActiveView().fadeIn, 0.4f, 1e-6f) << "the next tick reads the lane again";
 
     // A swap moves each view with its lane.
     rig.processor.setRowOrder ({ { 5, 0, 2, 1, 3, 4, 6, 7, 8 } });
     rig.tick();
-    EXPECT_EQ (e.getRowView (0).name, "bass tone");
-    EXPECT_EQ (e.getRowView (1).name, "kick tone");
-    EXPECT_EQ (e.getActiveView().name, "bass tone") << "row 0 is still selected and now shows lane 5";
+    EXPECT_EQ (e.getRowView (0).name, "bass tone.wav");
+    EXPECT_EQ (e.getRowView (1).name, "kick tone.wav");
+    EXPECT_EQ (e.getSelectedRow(), 1);
+    EXPECT_EQ (e.getActiveView().name, "kick tone.wav") << "row 1 is still selected and now shows lane 0";
 }

@@ -35,18 +35,24 @@ struct EditorRig
     }
 };
 
-/** Holds a lane lock on another thread from construction to destruction. */
+/** Holds the lane lock on another thread from construction until destruction,
+    or, given `releaseAfterMs`, until that time has passed: the window's blocking
+    getters can then go on once the busy moment has been seen. */
 class LaneLockHolder
 {
 public:
-    explicit LaneLockHolder (QuorvelAudioProcessor& processor)
-        : thread ([this, &processor]
+    explicit LaneLockHolder (QuorvelAudioProcessor& processor, int releaseAfterMs = -1)
+        : thread ([this, &processor, releaseAfterMs]
                   {
                       const juce::ScopedLock lock (processor.getLaneLock());
                       std::unique_lock<std::mutex> guard (mutex);
                       taken = true;
                       changed.notify_all();
-                      changed.wait (guard, [this] { return released; });
+                      if (releaseAfterMs < 0)
+                          changed.wait (guard, [this] { return released; });
+                      else
+                          changed.wait_for (guard, std::chrono::milliseconds (releaseAfterMs),
+                                            [this] { return released; });
                   })
     {
         std::unique_lock<std::mutex> guard (mutex);

@@ -70,11 +70,15 @@ void playBlocks (QuorvelAudioProcessor& processor, HostTransport& transport, juc
 }
 
 /** Registers the folders as user-added packs and waits for their indexing.
-    Returns an error text, empty on success. */
-juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders)
+    With `remember`, the library list is saved at once, as the pack dialog does,
+    so the folders stay registered for the plug-in. Returns an error text, empty
+    on success. */
+juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, bool remember)
 {
     for (const auto& folder : folders)
         processor.addLibraryFolderAsync (folder, true);
+    if (remember)
+        processor.saveGlobalLibrary();
 
     std::vector<int> packs;
     {
@@ -149,7 +153,8 @@ int runGrooveJob (const Options& options)
         processor->setPlayHead (nullptr);
     }
 
-    if (const auto problem = indexFolders (*processor, folders); problem.isNotEmpty())
+    // The demo pack is the tool's own: only the user's folders are remembered.
+    if (const auto problem = indexFolders (*processor, folders, ! options.libraries.isEmpty()); problem.isNotEmpty())
         return fail (problem);
 
     if (options.keyRoot >= 0)

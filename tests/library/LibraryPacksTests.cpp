@@ -227,14 +227,14 @@ TEST (LibraryPacks, WithoutAUsableListTheFirstNonEmptyDefaultFolderIsTaken)
     {
         const char* what;
         const char* listText; // nullptr: no library.xml
-        bool expectDefault;
+        size_t offlinePacks;  // listed packs whose folder is missing: kept beside the default
     };
     const Case cases[] = {
-        { "no list", nullptr, true },
-        { "not XML", "<<<garbage", true },
-        { "another root", "<OTHER><PACK path=\"/tmp\"/></OTHER>", true },
-        { "packs that no longer exist", "<QUORVEL_GLOBAL_LIBRARY><PACK path=\"/nowhere/at/all\"/></QUORVEL_GLOBAL_LIBRARY>", true },
-        { "the root as a pack", "<QUORVEL_GLOBAL_LIBRARY><PACK path=\"/\"/><PACK path=\"/tmp/..\"/></QUORVEL_GLOBAL_LIBRARY>", true },
+        { "no list", nullptr, 0 },
+        { "not XML", "<<<garbage", 0 },
+        { "another root", "<OTHER><PACK path=\"/tmp\"/></OTHER>", 0 },
+        { "packs that no longer exist", "<QUORVEL_GLOBAL_LIBRARY><PACK path=\"/nowhere/at/all\"/></QUORVEL_GLOBAL_LIBRARY>", 1 },
+        { "the root as a pack", "<QUORVEL_GLOBAL_LIBRARY><PACK path=\"/\"/><PACK path=\"/tmp/..\"/></QUORVEL_GLOBAL_LIBRARY>", 0 },
     };
 
     for (const auto& c : cases)
@@ -248,8 +248,9 @@ TEST (LibraryPacks, WithoutAUsableListTheFirstNonEmptyDefaultFolderIsTaken)
 
         auto p = queueOnlyProcessor();
         const juce::ScopedLock lock (p->getLaneLock());
-        ASSERT_EQ (p->libraryFolders.size(), 1u) << c.what;
-        EXPECT_EQ (p->libraryFolders[0], library) << c.what;
+        ASSERT_EQ (p->libraryFolders.size(), 1u + c.offlinePacks) << c.what;
+        EXPECT_EQ (p->libraryFolders.back(), library) << c.what;
+        EXPECT_EQ (p->offlinePacks.size(), c.offlinePacks) << c.what;
     }
 
     const ScopedTempHome empty;

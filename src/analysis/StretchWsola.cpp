@@ -194,8 +194,7 @@ std::vector<double> sharpAttacks (const std::vector<float>& extended, int inFram
         while (first < block - 1 && std::abs ((double) x[first] - (double) x[first - 1]) < 0.25 * largest)
             ++first;
         const double position = (double) ((j - history) * block + first);
-        if (energy[(size_t) j] >= 8.0 * before && energy[(size_t) j] >= 0.02 * loudest && energy[(size_t) j] > 0.0
-            && (found.empty() || position - found.back() >= leastGap))
+        if (found.empty() || position - found.back() >= leastGap)
             found.push_back (position);
     }
     return found;

@@ -2,8 +2,8 @@
 
 #include "analysis/AnalysisMath.h"
 #include "analysis/Key.h"
-#include "analysis/RegularFile.h"
 #include "analysis/MonoMix.h"
+#include "analysis/RegularFile.h"
 #include "library/NameClassifier.h"
 #include "library/SampleCategory.h"
 

@@ -150,52 +150,74 @@ double outputPosition (const TimeMap& map, double q)
     return map[lo].first + f * (map[hi].first - map[lo].first);
 }
 
-// Source positions (samples, 0..inFrames) of the loop's sharp attacks: blocks
-// where the energy of the signal's first difference (which hears the click of
-// a hit over a sustained low tone) rises eightfold over the 23 ms before it,
-// to at least a fiftieth of the loudest block; the attack starts at the first
-// sample of that block or the one before that reaches a quarter of the block's
-// largest step. At most one every 30 ms.
+// Source positions (samples, 0..inFrames) of the loop's sharp attacks, at
+// most one every 30 ms. A block of 256 samples holds one when, against the
+// mean of the four blocks before it (23 ms), the energy of its steps (the
+// first difference, which hears the click of a hit over a sustained low tone)
+// rises eightfold, or its level rises sixteenfold (a low note out of near
+// silence); either to at least a fiftieth of the loop's loudest block by that
+// measure. The attack starts at the first sample of that block or the one
+// before that reaches a quarter of the block's largest value by the measure
+// that found it.
 std::vector<double> sharpAttacks (const std::vector<float>& extended, int inFrames, double sampleRate)
 {
     constexpr int block = 256, history = 4;
-    const int blocks = inFrames / block;
-    std::vector<double> energy ((size_t) (blocks + history), 0.0);
-    for (int j = 0; j < blocks + history; ++j)
+    struct Measure
     {
-        // Block j - history of the loop; the extension supplies the ones before 0.
-        const float* x = extended.data() + padding + (j - history) * block;
-        double sum = 0.0;
-        for (int i = 0; i < block; ++i)
+        double rise;
+        double (*value) (const float* x, int i);
+        std::vector<double> energy;
+        double loudest = 0.0;
+    };
+    Measure measures[] = {
+        { 8.0, [] (const float* x, int i) { return (double) x[i] - (double) x[i - 1]; }, {} },
+        { 16.0, [] (const float* x, int i) { return (double) x[i]; }, {} },
+    };
+
+    // Block j stands for block j - history of the loop; the extension supplies
+    // the ones before 0 and the sample before each block.
+    const int blocks = inFrames / block;
+    const auto blockStart = [&] (int j) { return extended.data() + padding + (j - history) * block; };
+    for (auto& m : measures)
+    {
+        m.energy.assign ((size_t) (blocks + history), 0.0);
+        for (int j = 0; j < blocks + history; ++j)
         {
-            const double d = (double) x[i] - (double) x[i - 1];
-            sum += d * d;
+            const float* x = blockStart (j);
+            double sum = 0.0;
+            for (int i = 0; i < block; ++i)
+                sum += m.value (x, i) * m.value (x, i);
+            m.energy[(size_t) j] = sum;
         }
-        energy[(size_t) j] = sum;
+        m.loudest = *std::max_element (m.energy.begin(), m.energy.end());
     }
-    const double loudest = *std::max_element (energy.begin(), energy.end());
 
     std::vector<double> found;
     const double leastGap = 0.03 * sampleRate;
     for (int j = history; j < blocks + history; ++j)
     {
-        double before = 0.0;
-        for (int h = 1; h <= history; ++h)
-            before += energy[(size_t) (j - h)];
-        before /= history;
-        if (! (energy[(size_t) j] >= 8.0 * before && energy[(size_t) j] >= 0.02 * loudest && energy[(size_t) j] > 0.0))
-            continue;
+        for (const auto& m : measures)
+        {
+            double before = 0.0;
+            for (int h = 1; h <= history; ++h)
+                before += m.energy[(size_t) (j - h)];
+            before /= history;
+            const double e = m.energy[(size_t) j];
+            if (! (e >= m.rise * before && e >= 0.02 * m.loudest && e > 0.0))
+                continue;
 
-        const float* x = extended.data() + padding + (j - history) * block;
-        double largest = 0.0;
-        for (int i = 0; i < block; ++i)
-            largest = std::max (largest, std::abs ((double) x[i] - (double) x[i - 1]));
-        int first = -block;
-        while (first < block - 1 && std::abs ((double) x[first] - (double) x[first - 1]) < 0.25 * largest)
-            ++first;
-        const double position = (double) ((j - history) * block + first);
-        if (found.empty() || position - found.back() >= leastGap)
-            found.push_back (position);
+            const float* x = blockStart (j);
+            double largest = 0.0;
+            for (int i = 0; i < block; ++i)
+                largest = std::max (largest, std::abs (m.value (x, i)));
+            int first = -block;
+            while (first < block - 1 && std::abs (m.value (x, first)) < 0.25 * largest)
+                ++first;
+            const double position = (double) ((j - history) * block + first);
+            if (found.empty() || position - found.back() >= leastGap)
+                found.push_back (position);
+            break;
+        }
     }
     return found;
 }

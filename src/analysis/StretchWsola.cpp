@@ -101,54 +101,38 @@ TimeMap buildTimeMap (const std::vector<QuorvelTempo::WarpAnchor>& anchors, int 
     return map;
 }
 
-// Source position (samples) for the output position t (samples).
-double sourcePosition (const TimeMap& map, double t)
+// The map read at x, from the output side (the source position of output
+// sample x) or, backwards, from the source side; the map rises in both.
+double readMap (const TimeMap& map, double x, bool fromSource)
 {
+    const auto key = [fromSource] (const std::pair<double, double>& point) { return fromSource ? point.second : point.first; };
+    const auto value = [fromSource] (const std::pair<double, double>& point) { return fromSource ? point.first : point.second; };
     size_t lo = 0, hi = 1;
-    if (t >= map.back().first)
+    if (x >= key (map.back()))
     {
         lo = map.size() - 2;
         hi = map.size() - 1;
     }
-    else if (t >= map.front().first)
+    else if (x >= key (map.front()))
     {
         lo = 0;
         hi = map.size() - 1;
         while (hi - lo > 1)
         {
             const size_t middle = (lo + hi) / 2;
-            (map[middle].first <= t ? lo : hi) = middle;
+            (key (map[middle]) <= x ? lo : hi) = middle;
         }
     }
-    const double span = map[hi].first - map[lo].first;
-    const double f = span > 0.0 ? (t - map[lo].first) / span : 0.0;
-    return map[lo].second + f * (map[hi].second - map[lo].second);
+    const double span = key (map[hi]) - key (map[lo]);
+    const double f = span > 0.0 ? (x - key (map[lo])) / span : 0.0;
+    return value (map[lo]) + f * (value (map[hi]) - value (map[lo]));
 }
 
-// Output position (samples) of the source position q (samples), the time map
-// read backwards; the map rises in both.
-double outputPosition (const TimeMap& map, double q)
-{
-    size_t lo = 0, hi = 1;
-    if (q >= map.back().second)
-    {
-        lo = map.size() - 2;
-        hi = map.size() - 1;
-    }
-    else if (q >= map.front().second)
-    {
-        lo = 0;
-        hi = map.size() - 1;
-        while (hi - lo > 1)
-        {
-            const size_t middle = (lo + hi) / 2;
-            (map[middle].second <= q ? lo : hi) = middle;
-        }
-    }
-    const double span = map[hi].second - map[lo].second;
-    const double f = span > 0.0 ? (q - map[lo].second) / span : 0.0;
-    return map[lo].first + f * (map[hi].first - map[lo].first);
-}
+// Source position (samples) for the output position t (samples).
+double sourcePosition (const TimeMap& map, double t) { return readMap (map, t, false); }
+
+// Output position (samples) of the source position q (samples).
+double outputPosition (const TimeMap& map, double q) { return readMap (map, q, true); }
 
 // Source positions (samples, 0..inFrames) of the loop's sharp attacks, at
 // most one every 30 ms. A block of 256 samples holds one when, against the

@@ -42,6 +42,16 @@ void armNewSample (QuorvelAudioProcessor& p, int lane, SampleBuffer sample, cons
     });
 }
 
+/** Lane 6 plays a loop of constant 0.25 (96000 samples at 48 kHz) under the
+    sync mode given; a new sample enters at that mode's next entry point. */
+std::unique_ptr<QuorvelAudioProcessor> playingOldLoop (int quantize)
+{
+    auto p = quietProcessor();
+    p->generateQuantize = quantize;
+    loadLane (*p, 6, constantSample (96000, 0.25f), 48000.0, true);
+    return p;
+}
+
 struct BlockPattern
 {
     juce::String name;
@@ -366,9 +376,7 @@ TEST (PlaybackEntry, ANewSampleWaitsForItsSyncPointThenCrossfades)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.quantize);
-        auto p = quietProcessor();
-        p->generateQuantize = c.quantize;
-        loadLane (*p, 6, constantSample (96000, 0.25f), 48000.0, true);
+        auto p = playingOldLoop (c.quantize);
         HostRun run (*p, 48000.0, 120.0);
         const auto before = run.render (3100, 512);
         armNewSample (*p, 6, constantSample (96000, 0.75f));
@@ -401,9 +409,7 @@ TEST (PlaybackEntry, AGenerateKeepsTheReplacedSampleSilentUntilTheNewOneEnters)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.quantize);
-        auto p = quietProcessor();
-        p->generateQuantize = c.quantize;
-        loadLane (*p, 6, constantSample (96000, 0.25f), 48000.0, true);
+        auto p = playingOldLoop (c.quantize);
         HostRun run (*p, 48000.0, 120.0);
         juce::AudioBuffer<float> out (2, 100000);
         out.clear();
@@ -460,9 +466,7 @@ TEST (PlaybackEntry, ACrossfadeRunsOutWhileTheLaneIsNotHeard)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto p = quietProcessor();
-        p->generateQuantize = 3;
-        loadLane (*p, 6, constantSample (96000, 0.25f), 48000.0, true);
+        auto p = playingOldLoop (3);
         HostRun run (*p, 48000.0, 120.0);
         run.render (2048, 512);
         c.silence (*p);

@@ -53,8 +53,8 @@ void PumpPhase::fill (long long start, int count, float* out) noexcept
     {
         const long long s = start + k;
         bool triggered = false;
-        while (next < triggers.size() && triggers[next] <= s)
-            triggered = triggered || triggers[next++] == s;
+        for (; next < triggers.size() && triggers[next] <= s; ++next)
+            triggered = triggered || triggers[next] == s;
         if (triggered)
             since = 0.0;
         out[k] = (float) (since / samplesPerBeat);

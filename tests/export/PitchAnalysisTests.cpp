@@ -55,15 +55,16 @@ TEST (PitchAnalysis, FftMatchesTheForwardDft)
 
 TEST (PitchAnalysis, YinFindsTheNoteOfASine)
 {
-    struct Case { double hz, rate, note; };
-    const Case cases[] = { { 220.0, 11025.0, 57.0 }, { 55.0, 11025.0, 33.0 }, { 1046.5, 11025.0, 84.0 },
-                           { 440.0, 44100.0, 69.0 } };
+    // The highest note spans ten lags: its dip is shallower but still clearly voiced.
+    struct Case { double hz, rate, note, aperiodicity; };
+    const Case cases[] = { { 220.0, 11025.0, 57.0, 0.02 }, { 55.0, 11025.0, 33.0, 0.02 },
+                           { 1046.5, 11025.0, 84.0, 0.1 }, { 440.0, 44100.0, 69.0, 0.02 } };
     for (const auto& c : cases)
     {
         const auto x = sine (c.hz, 0.5, c.rate);
         const auto [pitch, aperiodicity] = QuorvelMidiTx::yin (x, c.rate, 1000);
         EXPECT_NEAR (pitch, c.note, 0.05) << c.hz;
-        EXPECT_LT (aperiodicity, 0.02) << c.hz;
+        EXPECT_LT (aperiodicity, c.aperiodicity) << c.hz;
     }
 }
 

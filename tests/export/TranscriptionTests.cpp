@@ -26,17 +26,14 @@ std::vector<Note> run (const std::vector<float>& x, int category, const std::vec
     return QuorvelMidiTx::transcribe (x, sr, category, hits, tempo, stats);
 }
 
-/** Kick one-shots (from the corpus's kick) at the given times. */
+/** Kick one-shots (the corpus's kick, peak `level`) at the given times. */
 std::vector<float> kicksAt (const std::vector<double>& times, double seconds, float level = 0.8f)
 {
-    auto lane = drumLane (7, 0, 120.0, 1);
-    // The corpus's first hit, cut out and placed where asked.
-    const auto first = (size_t) std::llround (lane.notes[0].start * sr);
-    const std::vector<float> hit (lane.audio.begin() + (long) first, lane.audio.begin() + (long) first + (long) (0.1 * sr));
-    std::vector<float> x ((size_t) (seconds * sr), 0.0f);
+    auto hit = drumOneShot (0, 1.0f, 0.6);
     float peak = 0.0f;
     for (float v : hit)
         peak = std::max (peak, std::abs (v));
+    std::vector<float> x ((size_t) (seconds * sr), 0.0f);
     for (double t : times)
     {
         const auto at = (size_t) std::llround (t * sr);
@@ -117,15 +114,14 @@ TEST (Transcription, DrumAttacksTooCloseMergeAndVelocitiesSpanTheirRange)
 
 TEST (Transcription, DrumNoteLengthFollowsTheTempo)
 {
-    const auto x = kicksAt ({ 0.1 }, 1.5);
+    // A drum sound that holds past the input's end, so its segment outlasts any
+    // of these note lengths.
+    const auto held = toneAt (200.0, 0.1, 2.0, 1.5);
     struct Case { double tempo, length; };
     const Case cases[] = { { 120.0, 0.125 }, { 30.0, 0.375 }, { 300.0, 15.0 / 240.0 }, { 240.0, 15.0 / 240.0 },
                            { std::numeric_limits<double>::quiet_NaN(), 0.375 }, { 0.0, 0.375 }, { -90.0, 0.375 } };
     for (const auto& c : cases)
     {
-        // A long tail keeps the segment longer than any of these lengths.
-        auto held = x;
-        mixInto (held, toneAt (60.0, 0.1, 1.0, 1.5, 0.3f));
         const auto notes = run (held, 0, { 0.1 }, c.tempo);
         ASSERT_EQ (notes.size(), 1u) << c.tempo;
         EXPECT_NEAR (notes[0].end - notes[0].start, c.length, 1e-9) << c.tempo;
@@ -287,3 +283,4 @@ TEST (Transcription, CleanTriadsAndNoPhantomChords)
     const auto score = scoreNotes (single.notes, found);
     EXPECT_EQ (score.exactPitch, (int) single.notes.size());
 }
+

@@ -62,7 +62,8 @@ MidiFileContent readMidiFile (const juce::File& file)
     {
         if (r.bigEndian (4) != 0x4D54726B)
             return content;
-        const size_t end = r.at + r.bigEndian (4);
+        const size_t length = r.bigEndian (4);
+        const size_t end = r.at + length;
         std::vector<MidiEvent> events;
         long long tick = 0;
         int running = 0;

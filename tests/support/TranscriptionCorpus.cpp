@@ -33,7 +33,7 @@ void addDrumHit (std::vector<float>& audio, int category, size_t at, float level
 {
     const bool kick = category == 0;
     const bool hat = category == 2 || category == 11 || category == 12;
-    const double length = kick ? 0.3 : (category == 11 ? 0.25 : 0.15);
+    const double length = kick ? 0.6 : (category == 11 ? 0.5 : 0.3);
     const auto frames = (size_t) (length * sr);
     ensureLength (audio, at + frames);
 
@@ -111,6 +111,15 @@ CorpusLane drumLane (uint32_t seed, int category, double bpm, int bars, double s
     }
     ensureLength (lane.audio, (size_t) ((0.05 + slots * sixteenth + 0.3) * sampleRate));
     return lane;
+}
+
+std::vector<float> drumOneShot (int category, float level, double seconds, double sampleRate)
+{
+    std::vector<float> audio;
+    Noise noise (99);
+    addDrumHit (audio, category, 0, level, sampleRate, noise);
+    audio.resize ((size_t) (seconds * sampleRate), 0.0f);
+    return audio;
 }
 
 CorpusLane melodicLane (uint32_t seed, int lowest, int highest, int count, bool legato, double sampleRate)

@@ -35,6 +35,9 @@ struct CorpusLane
     within 12 dB; every note carries the category's drum note. */
 CorpusLane drumLane (uint32_t seed, int category, double bpm, int bars, double sampleRate = 44100.0);
 
+/** One drum hit of the category, as drumLane places them, alone in `seconds`. */
+std::vector<float> drumOneShot (int category, float level, double seconds, double sampleRate = 44100.0);
+
 /** A melodic line of `count` notes between `lowest` and `highest` (MIDI) with a
     saw-like tone. Detached notes last 0.15..0.4 s with gaps of 0.06..0.2 s; legato
     notes follow one another without a gap and never repeat a pitch. */

@@ -62,7 +62,8 @@ juce::String usage()
 {
     return "usage:\n"
            "  lumbrant-render --vst3 BUNDLE [--bpm N] [--seconds S] [--out FILE.wav]\n"
-           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n";
+           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n"
+           "                  [--export-wav FILE] [--export-midi FILE] [--export-lane N (-1 = all)]\n";
 }
 
 juce::String parseOptions (const juce::StringArray& args, Options& options)
@@ -118,6 +119,20 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
                 return "--out needs a file name";
             options.out = juce::File::getCurrentWorkingDirectory().getChildFile (text);
         }
+        else if (flag == "--export-wav" || flag == "--export-midi")
+        {
+            if (! value (text) || text.isEmpty())
+                return flag + " needs a file name";
+            (flag == "--export-wav" ? options.exportWav : options.exportMidi) =
+                juce::File::getCurrentWorkingDirectory().getChildFile (text);
+        }
+        else if (flag == "--export-lane")
+        {
+            double lane = 0.0;
+            if (! value (text) || ! parseNumber (text, -1.0, 8.0, lane) || lane != std::floor (lane))
+                return "--export-lane needs a lane 0..8, or -1 for all";
+            options.exportLane = (int) lane;
+        }
         else if (flag == "--help" || flag == "-h")
         {
             return usage();
@@ -130,6 +145,8 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
 
     if (options.vst3Bundle.isNotEmpty() && ! options.libraries.isEmpty())
         return "--vst3 and --library cannot be combined";
+    if (options.vst3Bundle.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))
+        return "--export-wav and --export-midi run in-process, not with --vst3";
     if (options.out == juce::File())
         options.out = juce::File::getCurrentWorkingDirectory().getChildFile ("lumbrant-render.wav");
     return {};

@@ -99,13 +99,17 @@ std::pair<double, double> yin (const std::vector<float>& samples, double sampleR
     double running = 0.0;
     for (int tau = 1; tau <= maxLag + 1; ++tau)
     {
+        // Eight running sums, so the compiler can keep them in vector lanes.
         const float* y = x + tau;
-        float sum = 0.0f;
-        for (int k = 0; k < yinWindow; ++k)
-        {
-            const float diff = x[k] - y[k];
-            sum += diff * diff;
-        }
+        float partial[8] = {};
+        for (int k = 0; k < yinWindow; k += 8)
+            for (int j = 0; j < 8; ++j)
+            {
+                const float diff = x[k + j] - y[k + j];
+                partial[j] += diff * diff;
+            }
+        const float sum = ((partial[0] + partial[1]) + (partial[2] + partial[3]))
+                        + ((partial[4] + partial[5]) + (partial[6] + partial[7]));
         running += sum;
         d[(size_t) tau] = running > 0.0 ? (double) sum * tau / running : 1.0;
     }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Units: sample positions are ints in the input's rate sr; frames are 128-sample
 // hops (frame k is centred on sample 128 k); times of notes are seconds.
@@ -42,6 +44,26 @@ struct FrameFeatures
     int last = 0;  // t = NF - 1
 };
 
+/** ln (y) for y >= 1, to a few float ulps, in a form the compiler vectorises:
+    the exponent from the bits, the mantissa brought into [0.707, 1.414) and its
+    logarithm from the atanh series 2 (s + s^3/3 + ... + s^9/9), s = (m - 1)/(m + 1). */
+inline float logAtLeastOne (float y) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &y, sizeof bits);
+    float exponent = (float) ((int) (bits >> 23) - 127);
+    const uint32_t mantissaBits = (bits & 0x007FFFFFu) | 0x3F800000u;
+    float m;
+    std::memcpy (&m, &mantissaBits, sizeof m);
+    const bool high = m > 1.41421356f;
+    m = high ? m * 0.5f : m;
+    exponent = high ? exponent + 1.0f : exponent;
+    const float s = (m - 1.0f) / (m + 1.0f);
+    const float s2 = s * s;
+    const float series = s * (2.0f + s2 * (2.0f / 3.0f + s2 * (2.0f / 5.0f + s2 * (2.0f / 7.0f + s2 * (2.0f / 9.0f)))));
+    return series + exponent * 0.693147181f;
+}
+
 FrameFeatures measureFrames (const std::vector<float>& x, double sr)
 {
     const int n = (int) x.size();
@@ -56,44 +78,69 @@ FrameFeatures measureFrames (const std::vector<float>& x, double sr)
     for (int i = 0; i < frameSize; ++i)
         window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * i / (frameSize - 1)));
 
-    // The engine's FFTW-backed real transform; one plan for the whole input.
+    // The engine's FFTW-backed real transform, in place on the first 1024 values
+    // (it writes 1026); one plan for the whole input.
     const juce::dsp::FFT transform (frameOrder);
     std::vector<float> data ((size_t) frameSize * 2);
-    std::vector<float> logPrevious ((size_t) halfFrame + 2, 0.0f), logCurrent ((size_t) halfFrame + 2, 0.0f);
-    const double binHz = sr / frameSize;
+    std::vector<float> magnitude ((size_t) halfFrame + 1, 0.0f);
+    std::vector<float> level ((size_t) halfFrame + 1, 0.0f), logPrevious ((size_t) halfFrame + 1, 0.0f);
+    std::vector<float> binHz ((size_t) halfFrame + 1);
+    for (int b = 0; b <= halfFrame; ++b)
+        binHz[(size_t) b] = (float) (b * sr / frameSize);
 
     for (int k = 0; k < f.count; ++k)
     {
         const int first = k * hop - halfFrame;
-        double sumSquares = 0.0;
-        for (int i = 0; i < frameSize; ++i)
+        float* d = data.data();
+        float squares[8] = {}; // eight running sums the compiler keeps in vector lanes
+        if (first >= 0 && first + frameSize <= n)
         {
-            const int at = first + i;
-            const float s = (at >= 0 && at < n) ? x[(size_t) at] : 0.0f;
-            sumSquares += (double) s * s;
-            data[(size_t) i] = s * window[(size_t) i];
+            const float* source = x.data() + first;
+            for (int i = 0; i < frameSize; i += 8)
+                for (int j = 0; j < 8; ++j)
+                {
+                    const float v = source[i + j];
+                    squares[j] += v * v;
+                    d[i + j] = v * window[(size_t) (i + j)];
+                }
         }
-        std::fill (data.begin() + frameSize, data.end(), 0.0f);
+        else
+        {
+            for (int i = 0; i < frameSize; ++i)
+            {
+                const int at = first + i;
+                const float v = (at >= 0 && at < n) ? x[(size_t) at] : 0.0f;
+                squares[i & 7] += v * v;
+                d[i] = v * window[(size_t) i];
+            }
+        }
+        double sumSquares = 0.0;
+        for (float part : squares)
+            sumSquares += part;
         f.rms[(size_t) k] = (float) std::sqrt (sumSquares / frameSize);
 
-        transform.performRealOnlyForwardTransform (data.data(), true);
+        transform.performRealOnlyForwardTransform (d, true);
 
-        double flux = 0.0, weighted = 0.0, total = 0.0;
         for (int b = 1; b <= halfFrame; ++b)
         {
-            const float re = data[(size_t) (2 * b)], im = data[(size_t) (2 * b + 1)];
-            const float m = std::sqrt (re * re + im * im);
-            const float level = std::log1p (100.0f * m);
-            logCurrent[(size_t) b] = level;
-            const float before = std::max ({ logPrevious[(size_t) b - 1], logPrevious[(size_t) b],
-                                             logPrevious[(size_t) std::min (b + 1, halfFrame)] });
-            flux += std::max (0.0f, level - before);
-            weighted += b * binHz * m;
-            total += m;
+            const float re = d[2 * b], im = d[2 * b + 1];
+            magnitude[(size_t) b] = std::sqrt (re * re + im * im);
         }
-        f.flux[(size_t) k] = (float) flux;
-        f.centroid[(size_t) k] = total > 0.0 ? (float) (weighted / total) : 0.0f;
-        std::swap (logPrevious, logCurrent);
+        for (int b = 1; b <= halfFrame; ++b)
+            level[(size_t) b] = logAtLeastOne (1.0f + 100.0f * magnitude[(size_t) b]);
+
+        float flux = 0.0f, weighted = 0.0f, total = 0.0f;
+        for (int b = 1; b <= halfFrame; ++b)
+        {
+            const float before = std::max (std::max (logPrevious[(size_t) b - 1], logPrevious[(size_t) b]),
+                                           logPrevious[(size_t) std::min (b + 1, halfFrame)]);
+            flux += std::max (0.0f, level[(size_t) b] - before);
+            weighted += binHz[(size_t) b] * magnitude[(size_t) b];
+            total += magnitude[(size_t) b];
+        }
+        f.flux[(size_t) k] = flux;
+        f.centroid[(size_t) k] = total > 0.0f ? weighted / total : 0.0f;
+        std::swap (level, logPrevious); // bin 0 of both stays 0
     }
     return f;
 }

@@ -284,3 +284,4 @@ TEST (Transcription, CleanTriadsAndNoPhantomChords)
     EXPECT_EQ (score.exactPitch, (int) single.notes.size());
 }
 
+

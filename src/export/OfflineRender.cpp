@@ -342,23 +342,23 @@ bool QuorvelAudioProcessor::renderLanes (int lane, bool raw, juce::AudioBuffer<f
     {
         const Globals g = readGlobals (*this);
 
-        std::array<LaneCopy, laneCount> lanes;
+        std::array<LaneCopy, laneCount> copies;
         {
             const juce::ScopedLock lock (laneLock);
             for (int l = 0; l < laneCount; ++l)
             {
-                auto& copy = lanes[(size_t) l];
-                copy.ch = renderChannelOf (this->lanes[(size_t) l], l);
+                auto& copy = copies[(size_t) l];
+                copy.ch = renderChannelOf (lanes[(size_t) l], l);
                 copy.ch.fx[QuorvelFx::stereo] = getStereoParams (l);
                 copy.frames = copy.ch.current != nullptr && copy.ch.current->getNumChannels() > 0
                                   ? copy.ch.current->getNumSamples()
                                   : 0;
             }
         }
-        for (auto& copy : lanes)
+        for (auto& copy : copies)
             unrollSteps (copy.ch, g.stepCount);
 
-        const double beats = renderBeats (g, lanes, lane);
+        const double beats = renderBeats (g, copies, lane);
         const long long n = std::max (g.samples (beats), 1LL);
 
         juce::AudioBuffer<float> result (2, (int) n);
@@ -369,12 +369,12 @@ bool QuorvelAudioProcessor::renderLanes (int lane, bool raw, juce::AudioBuffer<f
         if (lane < 0)
             scratch.setSize (2, (int) n);
 
-        const bool anySolo = std::any_of (lanes.begin(), lanes.end(), [] (const LaneCopy& c) { return c.ch.solo; });
+        const bool anySolo = std::any_of (copies.begin(), copies.end(), [] (const LaneCopy& c) { return c.ch.solo; });
         std::vector<double> hits;
 
         for (int l = 0; l < laneCount; ++l)
         {
-            const auto& copy = lanes[(size_t) l];
+            const auto& copy = copies[(size_t) l];
             const auto& ch = copy.ch;
             if ((lane >= 0 && l != lane) || ! copy.hasAudio())
                 continue;
@@ -402,7 +402,7 @@ bool QuorvelAudioProcessor::renderLanes (int lane, bool raw, juce::AudioBuffer<f
             if (! raw && QuorvelPump::runs (ch.pump))
             {
                 const int slot = QuorvelPlayback::pumpSlot (ch.pump);
-                phase = std::make_unique<QuorvelOfflineRender::PumpPhase> (pumpTriggers (g, lanes, slot, beats),
+                phase = std::make_unique<QuorvelOfflineRender::PumpPhase> (pumpTriggers (g, copies, slot, beats),
                                                                            g.samplesPerBeat);
             }
             QuorvelOfflineRender::runLaneChain (ch, raw, left, right, (int) n, g.tempo, phase.get());
@@ -419,7 +419,7 @@ bool QuorvelAudioProcessor::renderLanes (int lane, bool raw, juce::AudioBuffer<f
         out = std::move (result);
         tempoOut = g.tempo;
         if (lane >= 0)
-            categoryOut = lanes[(size_t) lane].ch.category;
+            categoryOut = copies[(size_t) lane].ch.category;
         if (hitTimes != nullptr)
             hitTimes->insert (hitTimes->end(), hits.begin(), hits.end());
         return true;

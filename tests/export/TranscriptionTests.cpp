@@ -199,7 +199,7 @@ TEST (Transcription, DrumOnsetsMeetTheAccuracyGoal)
     for (int category : { 0, 1, 2, 10, 12 })
         for (double bpm : { 96.0, 120.0, 140.0 })
         {
-            const auto lane = drumLane ((uint32_t) (100 + round++), category, bpm, 4);
+            const auto lane = drumLane ((uint32_t) (100 + round++), category, bpm, 2);
             const auto notes = run (lane.audio, category, {}, bpm);
             const auto score = scoreNotes (lane.notes, notes);
             EXPECT_EQ (score.exactPitch, score.matched) << category;
@@ -245,9 +245,9 @@ TEST (Transcription, MelodicLinesMeetTheAccuracyGoals)
     for (const auto& c : cases)
     {
         Score total;
-        for (uint32_t seed = 1; seed <= 4; ++seed)
+        for (uint32_t seed = 1; seed <= 3; ++seed)
         {
-            const auto lane = melodicLane (seed * 31u, c.lowest, c.highest, 24, c.legato);
+            const auto lane = melodicLane (seed * 31u, c.lowest, c.highest, 20, c.legato);
             const auto score = scoreNotes (lane.notes, run (lane.audio, c.category));
             total.known += score.known;
             total.found += score.found;

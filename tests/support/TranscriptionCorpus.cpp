@@ -82,9 +82,17 @@ void addTone (std::vector<float>& audio, int note, double startSeconds, double s
         double envelope = t < 0.008 ? t / 0.008 : 0.8 + 0.2 * std::exp (-(t - 0.008) / 0.05);
         if (t > seconds)
             envelope *= std::max (0.0, 1.0 - (t - seconds) / release);
-        double s = 0.0;
+        // sin (h x) by the recurrence s(h + 1) = 2 cos x s(h) - s(h - 1).
+        const double x = twoPi * hz * t;
+        const double c2 = 2.0 * std::cos (x);
+        double previous = 0.0, current = std::sin (x), s = 0.0;
         for (int h = 1; h <= harmonics; ++h)
-            s += std::sin (twoPi * hz * h * t) / h;
+        {
+            s += current / h;
+            const double next = c2 * current - previous;
+            previous = current;
+            current = next;
+        }
         audio[start + i] += (float) (level * envelope * s * 0.5);
     }
 }

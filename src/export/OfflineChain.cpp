@@ -1,29 +1,20 @@
 #include "export/OfflineChain.h"
 
+#include "effects/Equaliser.h"
+#include "effects/LaneFx.h"
+#include "effects/SidechainPump.h"
+#include "effects/TransientShaper.h"
 #include "processor/PlaybackBlock.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace QuorvelOfflineRender
 {
 namespace
 {
 constexpr int pumpRun = 8192; // samples of phase computed at a time
-
-/** The shaper changes the sound: some band moves, the output is not 0 dB, or the
-    clipper is on. */
-bool shaperActs (const QuorvelTransient::Params& p) noexcept
-{
-    if (! p.on)
-        return false;
-    if (std::abs (p.output) > 0.01f || p.clip != 0)
-        return true;
-    for (int b = 0; b < 4; ++b)
-        if (std::abs (p.attack[b]) > 0.001f || std::abs (p.sustain[b]) > 0.001f)
-            return true;
-    return false;
-}
 
 /** The record the pump runs with: limited values, the source as its slot. */
 QuorvelPump::Params pumpRecord (const QuorvelPump::Params& p) noexcept
@@ -67,20 +58,21 @@ void runLaneChain (const QuorvelAudioProcessor::RenderChannel& lane, bool raw, f
                    double tempo, PumpPhase* phase)
 {
     const double rate = QuorvelAudioProcessor::exportSampleRate;
-    juce::ignoreUnused (rate, tempo);
 
-    if (shaperActs (lane.shaper))
+    // Every state is built fresh for this render and runs the whole render as one
+    // block; none of them is the live playback's.
+    if (lane.shaper.on && ! QuorvelTransient::isNeutral (QuorvelTransient::clamp (lane.shaper)))
     {
-        // EFFECT SEAM (lane effects, part one): a fresh QuorvelTransient::LaneState,
-        // updated with lane.shaper, change counter 0 and `rate`, runs over the whole
-        // render here. Until it exists the shaper leaves the audio as it is.
+        auto shaper = std::make_unique<QuorvelTransient::LaneState>();
+        shaper->update (lane.shaper, 0, rate);
+        shaper->process (left, right, n);
     }
 
     if (lane.eqOn)
     {
-        // EFFECT SEAM (lane effects, part one): a fresh QuorvelEq::LaneState, updated
-        // with lane.eqBands, lane.eqAdaptiveQ, lane.eqOut, counter 0 and `rate`, runs
-        // processBands over the whole render here.
+        auto eq = std::make_unique<QuorvelEq::LaneState>();
+        eq->update (lane.eqBands, lane.eqAdaptiveQ, lane.eqOut, 0, rate);
+        eq->processBands (left, right, n);
 
         // The output gain is one fixed gain over the whole render, from its first
         // sample on: the render has no earlier setting to ramp from.
@@ -95,33 +87,29 @@ void runLaneChain (const QuorvelAudioProcessor::RenderChannel& lane, bool raw, f
     if (raw)
         return;
 
-    const bool anyEffect = std::any_of (lane.fx.begin(), lane.fx.end(), [] (const QuorvelFx::Params& p) { return p.on; });
-    if (anyEffect)
+    std::unique_ptr<QuorvelFx::LaneFx> chain;
+    if (QuorvelFx::anyOn (lane.fx))
     {
-        // EFFECT SEAM (lane effects): a fresh QuorvelFx::LaneFx, prepared at `rate`,
-        // runs processPre (filter, saturator, compressor, stereo) with lane.fx here.
+        chain = std::make_unique<QuorvelFx::LaneFx>();
+        chain->prepare (rate);
+        chain->processPre (left, right, n, lane.fx);
     }
 
     if (QuorvelPump::runs (lane.pump) && phase != nullptr)
     {
         const auto record = pumpRecord (lane.pump);
-        juce::ignoreUnused (record);
+        QuorvelPump::LaneState pump;
         std::vector<float> phaseRun ((size_t) pumpRun);
         for (int start = 0; start < n; start += pumpRun)
         {
             const int count = std::min (pumpRun, n - start);
             phase->fill (start, count, phaseRun.data());
-            // EFFECT SEAM (lane effects, part one): one fresh QuorvelPump::LaneState
-            // (gain 1), kept across the runs, processes [start, start + count) of
-            // both channels with phaseRun, `record` and `rate` here.
+            pump.process (left + start, right + start, phaseRun.data(), count, record, rate);
         }
     }
 
-    if (anyEffect)
-    {
-        // EFFECT SEAM (lane effects): the same LaneFx runs processPost (delay, then
-        // reverb) with lane.fx, `tempo` and its activity flag set, so no tail is
-        // skipped for silence; tails end with the render.
-    }
+    // Tails end with the render; the activity flag keeps them from being skipped.
+    if (chain != nullptr)
+        chain->processPost (left, right, n, lane.fx, tempo, true);
 }
 } // namespace QuorvelOfflineRender

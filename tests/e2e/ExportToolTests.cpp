@@ -63,7 +63,7 @@ TEST (ExportTool, AFailedExportExitsWithTwo)
     struct Case { juce::StringArray args; const char* message; };
     const Case cases[] = {
         { { "--export-lane", "9" }, "--export-lane needs a lane" },
-        { { "--export-wav" }, "--export-wav needs a file name" },
+        { { "--export-wav" }, "--export-wav needs FILE" },
         { { "--bars", "1", "--out", home.getChildFile ("p.wav").getFullPathName(), "--export-wav",
             blocker.getChildFile ("mix.wav").getFullPathName() }, "export wav (lane -1): FAILED" },
     };

@@ -303,3 +303,56 @@ TEST (OfflineRender, PumpPhaseCountsBeatsSinceTheLastTrigger)
         runs.fill (start, std::min (7, 300 - start), pieces.data() + start);
     EXPECT_EQ (all, pieces);
 }
+
+TEST (OfflineRender, EveryLaneRunsThroughAFreshChain)
+{
+    // A 1 kHz tone through a +12 dB bell at 1 kHz: the mixed and the raw render
+    // both carry the equaliser; the live playback state is not used.
+    auto p = project (16);
+    loadLane (*p, 6, makeSample (1, 88200, [] (int, int i) { return 0.05f * std::sin (6.283185307179586f * 1000.0f * i / 44100.0f); }),
+              44100.0, true, 1);
+    QuorvelEq::Band bell;
+    bell.freq = 1000.0f;
+    bell.gain = 12.0f;
+    bell.q = 1.0f;
+    bell.type = QuorvelEq::bell;
+    p->setChannelEqBandFull (6, 3, bell, 0);
+    p->setChannelEqEnabled (6, true);
+    for (bool raw : { false, true })
+    {
+        const auto r = render (*p, 6, raw);
+        const float peak = r.audio.getMagnitude (0, 44100, 22050);
+        EXPECT_NEAR (20.0f * std::log10 (peak / 0.05f), 12.0f, 0.2f) << raw;
+    }
+}
+
+TEST (OfflineRender, PumpSourcesAndTheirBeatFallback)
+{
+    // A steady loop on lane 5 pumped by: the host beat (9), a loop lane (falls back
+    // to the beat) and a sequenced one-shot on the off-beats.
+    struct Case { const char* what; int source; std::vector<int> dips; };
+    const Case cases[] = {
+        { "host beat", 9, { 0, 22050, 44100, 66150 } },
+        { "loop lane", 8, { 0, 22050, 44100, 66150 } },
+        { "off-beat one-shot", 3, { 11025, 33075, 55125, 77175 } },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = project (16);
+        loadLane (*p, 5, constantSample (88200, 0.5f), 44100.0, true, 1);
+        loadLane (*p, 8, constantSample (88200, 0.0f), 44100.0, true, 1);
+        sequence (*p, 3, constantSample (10, 0.0f), { 2, 6, 10, 14 });
+        QuorvelPump::Params pump;
+        pump.on = true;
+        pump.depth = 0.6f;
+        pump.release = 0.5f;
+        pump.source = c.source;
+        p->setChannelPump (5, pump);
+        const auto r = render (*p, 5);
+        for (int at : c.dips)
+        {
+            EXPECT_LT (r.audio.getSample (0, at + 200), 0.3f) << c.what << " dip at " << at;
+            EXPECT_GT (r.audio.getSample (0, at - 200 + (at == 0 ? 11000 : 0)), 0.45f) << c.what << " before " << at;
+        }
+    }
+}

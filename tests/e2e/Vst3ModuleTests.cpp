@@ -180,6 +180,8 @@ TEST_F (Vst3Module, NamesItsOneProgramDefault)
     ASSERT_EQ (units->getProgramListCount(), 1);
     Steinberg::Vst::ProgramListInfo list {};
     ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_GE (list.id, 0);
+    EXPECT_NE (list.name[0], 0) << "the program list needs a name too";
     EXPECT_EQ (list.programCount, 1);
     Steinberg::Vst::String128 name {};
     ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);

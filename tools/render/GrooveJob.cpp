@@ -4,8 +4,10 @@
 #include "HostTransport.h"
 #include "common/WavOutput.h"
 
+#include "library/FileReplace.h"
 #include "library/SampleCategory.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateContainer.h"
 
 #include <chrono>
 #include <iostream>
@@ -19,10 +21,57 @@ namespace
 constexpr int indexingTimeoutMs = 10 * 60 * 1000;
 constexpr int generateTimeoutMs = 5 * 60 * 1000;
 
-int fail (const juce::String& message)
+int fail (const juce::String& message, int exitCode = 1)
 {
     std::cerr << "lumbrant-render: " << message << std::endl;
-    return 1;
+    return exitCode;
+}
+
+/** Restores --state-in (as a host does) or --groove-load (as the editor's LOAD
+    GROOVE does). Returns an error text, empty on success. */
+juce::String loadStateInput (QuorvelAudioProcessor& processor, const Options& options)
+{
+    if (options.grooveLoad != juce::File())
+        return processor.loadGrooveFromFile (options.grooveLoad)
+                   ? juce::String()
+                   : "groove file refused (missing, unreadable or not a LUMBRANT groove): "
+                         + options.grooveLoad.getFullPathName();
+
+    if (options.stateIn == juce::File())
+        return {};
+    juce::MemoryBlock state;
+    const auto size = options.stateIn.getSize();
+    const bool readable = options.stateIn.existsAsFile() && size > 0
+                       && size <= QuorvelAudioProcessor::grooveFileByteLimit
+                       && options.stateIn.loadFileAsData (state);
+    if (! readable || QuorvelStateContainer::parse (state.getData(), state.getSize()) == nullptr)
+        return "state file refused (missing, unreadable or not a LUMBRANT state): "
+             + options.stateIn.getFullPathName();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    return {};
+}
+
+/** Writes --state-out (the host's state call) and --groove-save (the editor's SAVE
+    GROOVE). Returns an error text, empty on success. */
+juce::String saveStateOutput (QuorvelAudioProcessor& processor, const Options& options)
+{
+    if (options.stateOut != juce::File())
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        if (state.isEmpty() || ! QuorvelFiles::replaceWithBytes (options.stateOut, state.getData(), state.getSize()))
+            return "cannot write the state to " + options.stateOut.getFullPathName();
+        std::cout << "state: " << state.getSize() << " bytes" << std::endl;
+    }
+    if (options.grooveSave != juce::File())
+    {
+        const auto target = options.grooveSave.withFileExtension ("lmgroove");
+        if (! processor.saveGrooveToFile (options.grooveSave))
+            return "cannot write the groove file " + target.getFullPathName();
+        std::cout << "groove: " << target.getFullPathName() << std::endl;
+        std::cout << "state: " << target.getSize() << " bytes" << std::endl;
+    }
+    return {};
 }
 
 bool waitUntil (const std::function<bool()>& done, int timeoutMs)
@@ -107,8 +156,11 @@ juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<j
 
 int runGrooveJob (const Options& options)
 {
+    // A state or groove file fills the lanes itself: no generate, no demo pack.
+    const bool stateInput = options.stateIn != juce::File() || options.grooveLoad != juce::File();
+
     std::vector<juce::File> folders;
-    if (options.libraries.isEmpty())
+    if (options.libraries.isEmpty() && ! stateInput)
     {
         const auto demo = demoPackFolder();
         const auto problem = writeDemoPack (demo);
@@ -141,7 +193,7 @@ int runGrooveJob (const Options& options)
     processor->prepareToPlay (rate, blockSize);
 
     // One block with the transport running tells the processor the host tempo,
-    // which the picks are fitted and warped to.
+    // which the picks (and the samples a state reloads) are fitted and warped to.
     {
         HostTransport priming (options.bpm, rate);
         processor->setPlayHead (&priming);
@@ -149,19 +201,31 @@ int runGrooveJob (const Options& options)
         processor->setPlayHead (nullptr);
     }
 
-    if (const auto problem = indexFolders (*processor, folders); problem.isNotEmpty())
-        return fail (problem);
+    if (! folders.empty())
+        if (const auto problem = indexFolders (*processor, folders); problem.isNotEmpty())
+            return fail (problem);
+
+    if (const auto problem = loadStateInput (*processor, options); problem.isNotEmpty())
+        return fail (problem, 2);
 
     if (options.keyRoot >= 0)
         processor->setGlobalTargetKey (options.keyRoot, options.keyMinor);
 
-    const double requested = juce::Time::getMillisecondCounterHiRes();
-    processor->generateAll();
-    const uint32_t request = processor->generateRequestCounter.load();
-    const bool served = waitUntil ([&] { return processor->generateServed (request); }, generateTimeoutMs);
-    if (! served)
-        return fail ("GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s");
-    const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
+    if (! stateInput)
+    {
+        const double requested = juce::Time::getMillisecondCounterHiRes();
+        processor->generateAll();
+        const uint32_t request = processor->generateRequestCounter.load();
+        const bool served = waitUntil ([&] { return processor->generateServed (request); }, generateTimeoutMs);
+        if (! served)
+            return fail ("GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s");
+        const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
+
+        const auto ready = lastReadyLine();
+        std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms")
+                  << std::endl;
+        std::cout << "request served in " << servedMs << " ms" << std::endl;
+    }
 
     {
         const juce::ScopedLock lock (processor->getLaneLock());
@@ -178,10 +242,6 @@ int runGrooveJob (const Options& options)
         }
     }
 
-    const auto ready = lastReadyLine();
-    std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
-    std::cout << "request served in " << servedMs << " ms" << std::endl;
-
     const int frames = (int) std::lround (options.bars * 4 * 60.0 / options.bpm * rate);
     juce::AudioBuffer<float> out (2, frames);
     out.clear();
@@ -194,6 +254,9 @@ int runGrooveJob (const Options& options)
         return fail (problem);
     std::cout << "wrote " << options.out.getFullPathName() << " (" << options.bars << " bars at " << options.bpm
               << " bpm)" << std::endl;
+
+    if (const auto problem = saveStateOutput (*processor, options); problem.isNotEmpty())
+        return fail (problem);
     return 0;
 }
 } // namespace lumbrant::render

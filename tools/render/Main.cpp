@@ -20,7 +20,7 @@ int main (int argc, char** argv)
     if (problem.isNotEmpty())
     {
         std::cerr << problem << "\n" << (problem == lumbrant::render::usage() ? "" : lumbrant::render::usage());
-        return problem == lumbrant::render::usage() ? 0 : 1;
+        return problem == lumbrant::render::usage() ? 0 : 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;

@@ -62,7 +62,12 @@ juce::String usage()
 {
     return "usage:\n"
            "  lumbrant-render --vst3 BUNDLE [--bpm N] [--seconds S] [--out FILE.wav]\n"
-           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n";
+           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n"
+           "                  [--state-in FILE] [--groove-load FILE] [--state-out FILE] [--groove-save FILE]\n"
+           "    --state-in FILE     restore a saved plug-in state before the run (no generate)\n"
+           "    --groove-load FILE  load a groove file before the run (no generate)\n"
+           "    --state-out FILE    save the plug-in state after the run\n"
+           "    --groove-save FILE  save a groove file after the run (extension .lmgroove)\n";
 }
 
 juce::String parseOptions (const juce::StringArray& args, Options& options)
@@ -118,6 +123,16 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
                 return "--out needs a file name";
             options.out = juce::File::getCurrentWorkingDirectory().getChildFile (text);
         }
+        else if (flag == "--state-in" || flag == "--groove-load" || flag == "--state-out" || flag == "--groove-save")
+        {
+            if (! value (text) || text.isEmpty())
+                return flag + " needs a file name";
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+            auto& target = flag == "--state-in" ? options.stateIn
+                         : flag == "--groove-load" ? options.grooveLoad
+                         : flag == "--state-out" ? options.stateOut : options.grooveSave;
+            target = file;
+        }
         else if (flag == "--help" || flag == "-h")
         {
             return usage();
@@ -130,6 +145,12 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
 
     if (options.vst3Bundle.isNotEmpty() && ! options.libraries.isEmpty())
         return "--vst3 and --library cannot be combined";
+    const bool stateOptions = options.stateIn != juce::File() || options.grooveLoad != juce::File()
+                           || options.stateOut != juce::File() || options.grooveSave != juce::File();
+    if (options.vst3Bundle.isNotEmpty() && stateOptions)
+        return "--vst3 cannot be combined with the state and groove options";
+    if (options.stateIn != juce::File() && options.grooveLoad != juce::File())
+        return "--state-in and --groove-load cannot be combined";
     if (options.out == juce::File())
         options.out = juce::File::getCurrentWorkingDirectory().getChildFile ("lumbrant-render.wav");
     return {};

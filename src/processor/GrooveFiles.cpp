@@ -70,14 +70,14 @@ bool QuorvelAudioProcessor::loadGrooveFromFile (const juce::File& file)
             return false;
         }
 
-        const auto root = QuorvelStateContainer::parse (bytes.getData(), bytes.getSize());
-        if (root == nullptr || ! root->hasTagName ("QUORVEL_LIBRARY"))
+        const auto document = QuorvelStateContainer::parse (bytes.getData(), bytes.getSize());
+        if (document.root == nullptr || ! document.root->hasTagName ("QUORVEL_LIBRARY"))
         {
             appendLog ("GROOVE not loaded (not a groove file): " + file.getFullPathName());
             return false;
         }
 
-        restoreStateDocument (*root);
+        restoreStateDocument (document);
         appendLog ("GROOVE loaded: " + file.getFullPathName());
         return true;
     }

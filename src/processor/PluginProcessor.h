@@ -49,6 +49,11 @@
 #include <unordered_set>
 #include <vector>
 
+namespace QuorvelStateContainer
+{
+struct Document;
+}
+
 class QuorvelAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -751,7 +756,7 @@ public:
 
 private:
     /** Restores a parsed state whose root is "QUORVEL_LIBRARY". */
-    void restoreStateDocument (const juce::XmlElement& root);
+    void restoreStateDocument (const QuorvelStateContainer::Document& document);
 
 public:
 

@@ -104,14 +104,23 @@ juce::String encodeAudio (const juce::AudioBuffer<float>& audio)
     return text;
 }
 
-std::shared_ptr<const juce::AudioBuffer<float>> decodeAudio (const juce::String& text, int channels, int frames)
+bool isAudioTextAlphabet (const char* text, size_t length) noexcept
+{
+    const auto& values = characterValues();
+    for (size_t i = 0; i < length; ++i)
+        if (values[(unsigned char) text[i]] < 0)
+            return false;
+    return true;
+}
+
+std::shared_ptr<const juce::AudioBuffer<float>> decodeAudio (std::string_view text, int channels, int frames)
 {
     if (channels <= 0 || frames <= 0)
         return nullptr;
 
     const int64_t bytes = (int64_t) channels * (int64_t) frames * 4;
-    const char* p = text.toRawUTF8();
-    const size_t length = text.getNumBytesAsUTF8();
+    const char* p = text.data();
+    const size_t length = text.size();
 
     // The stated byte count: digits only, and exactly the count the shape needs.
     size_t dot = 0;
@@ -126,10 +135,9 @@ std::shared_ptr<const juce::AudioBuffer<float>> decodeAudio (const juce::String&
     if (characters != charactersFor (bytes))
         return nullptr;
 
+    if (! isAudioTextAlphabet (encoded, (size_t) characters))
+        return nullptr;
     const auto& values = characterValues();
-    for (int64_t i = 0; i < characters; ++i)
-        if (values[(unsigned char) encoded[i]] < 0)
-            return nullptr;
 
     auto audio = std::make_shared<juce::AudioBuffer<float>> (channels, frames);
     uint64_t pending = 0;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace QuorvelStateText
@@ -36,7 +37,11 @@ juce::String encodeAudio (const juce::AudioBuffer<float>& audio);
 /** A buffer of `channels` x `frames` read back from text, or null when the text
     does not hold exactly that many samples in the form above. Throws
     std::bad_alloc when memory runs out. */
-std::shared_ptr<const juce::AudioBuffer<float>> decodeAudio (const juce::String& text, int channels, int frames);
+std::shared_ptr<const juce::AudioBuffer<float>> decodeAudio (std::string_view text, int channels, int frames);
+
+/** Every character is one the audio text uses (the alphabet, which holds the
+    digits and the dot of the count too). */
+bool isAudioTextAlphabet (const char* text, size_t length) noexcept;
 
 /** Which payloads to leave out so that the rest stays within `budget`
     characters: the largest first, until the sum of the kept ones fits. Returns

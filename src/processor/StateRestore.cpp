@@ -138,14 +138,16 @@ std::vector<float> readCuts (const juce::String& text)
     return cuts;
 }
 
+using Document = QuorvelStateContainer::Document;
+
 /** Audio of `channels` x `frames` from a text attribute, or null when the shape
     is out of bounds or the text does not hold exactly that audio. */
-BufferPtr readAudio (const Xml& e, const char* name, int channels, int frames, int64_t sampleLimit)
+BufferPtr readAudio (const Document& d, const Xml& e, const char* name, int channels, int frames, int64_t sampleLimit)
 {
     if (frames <= 0 || (channels != 1 && channels != 2) || (int64_t) frames * channels > sampleLimit
         || ! e.hasAttribute (name))
         return nullptr;
-    return QuorvelStateText::decodeAudio (e.getStringAttribute (name), channels, frames);
+    return QuorvelStateText::decodeAudio (d.text (e, name), channels, frames);
 }
 
 struct LaneContent
@@ -157,7 +159,7 @@ struct LaneContent
     std::vector<Lane::EditOp> ops;
 };
 
-LaneContent readLaneContent (Processor& p, const Xml& tune, int lane)
+LaneContent readLaneContent (Processor& p, const Document& d, const Xml& tune, int lane)
 {
     LaneContent content;
     const auto prefix = "STATE lane " + juce::String (lane) + ": ";
@@ -165,7 +167,7 @@ LaneContent readLaneContent (Processor& p, const Xml& tune, int lane)
     if (const auto* e = tune.getChildByName ("EDITED_AUDIO"))
     {
         content.editedElement = e;
-        content.editedAudio = readAudio (*e, "data", readInt (*e, "channels", 0), readInt (*e, "frames", 0),
+        content.editedAudio = readAudio (d, *e, "data", readInt (*e, "channels", 0), readInt (*e, "frames", 0),
                                          editedAudioSampleLimit);
         content.cuts = readCuts (e->getStringAttribute ("cuts"));
         if (content.editedAudio == nullptr && e->hasAttribute ("data"))
@@ -199,7 +201,7 @@ LaneContent readLaneContent (Processor& p, const Xml& tune, int lane)
                                                             std::numeric_limits<int64_t>::max())
                                                : 0;
             op.src = readInt (*e, "src", -1);
-            op.clip = readAudio (*e, "clip", readInt (*e, "clipChannels", 0), readInt (*e, "clipFrames", 0),
+            op.clip = readAudio (d, *e, "clip", readInt (*e, "clipChannels", 0), readInt (*e, "clipFrames", 0),
                                  clipSampleLimit);
             content.ops.push_back (std::move (op));
         }
@@ -376,9 +378,9 @@ BufferPtr slipForRestore (const BufferPtr& current, int, bool)
 void replayForRestore (Lane&) {}
 
 /** Applies one TUNE element to lane c: the steps of a lane restore, in order. */
-void restoreLane (Processor& p, const Xml& tune, int c, bool fromVersion14)
+void restoreLane (Processor& p, const Document& d, const Xml& tune, int c, bool fromVersion14)
 {
-    const auto content = fromVersion14 ? readLaneContent (p, tune, c) : LaneContent();
+    const auto content = fromVersion14 ? readLaneContent (p, d, tune, c) : LaneContent();
 
     // What the reload is prepared, rendered and key-shifted for comes first, so a
     // lane set to BASS follows the target key from its first render on.
@@ -563,8 +565,9 @@ std::array<int, Processor::laneCount> readRowOrder (const Xml& root)
 }
 
 /** Everything after the container check; true when a lane was restored. */
-bool restoreDocument (Processor& p, const Xml& root)
+bool restoreDocument (Processor& p, const Document& d)
 {
+    const auto& root = *d.root;
     const bool fromVersion14 = readInt (root, "stateVersion", 0) >= 14;
 
     restorePacksAndScope (p, root);
@@ -601,7 +604,7 @@ bool restoreDocument (Processor& p, const Xml& root)
             p.appendLog ("STATE lanes beyond " + juce::String (tuneElementLimit) + " elements ignored");
             break;
         }
-        restoreLane (p, *tune, channel, fromVersion14);
+        restoreLane (p, d, *tune, channel, fromVersion14);
         ++applied;
     }
     return applied > 0;
@@ -612,13 +615,13 @@ void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     try
     {
-        const auto root = QuorvelStateContainer::parse (data, (size_t) std::max (0, sizeInBytes));
-        if (root == nullptr || ! root->hasTagName ("QUORVEL_LIBRARY"))
+        const auto document = QuorvelStateContainer::parse (data, (size_t) std::max (0, sizeInBytes));
+        if (document.root == nullptr || ! document.root->hasTagName ("QUORVEL_LIBRARY"))
         {
             appendLog ("STATE ignored: not a state of this plug-in");
             return;
         }
-        restoreStateDocument (*root);
+        restoreStateDocument (document);
     }
     catch (...)
     {
@@ -626,12 +629,12 @@ void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 }
 
-void QuorvelAudioProcessor::restoreStateDocument (const juce::XmlElement& root)
+void QuorvelAudioProcessor::restoreStateDocument (const QuorvelStateContainer::Document& document)
 {
     bool lanesRestored = false;
     try
     {
-        lanesRestored = restoreDocument (*this, root);
+        lanesRestored = restoreDocument (*this, document);
     }
     catch (const std::bad_alloc&)
     {

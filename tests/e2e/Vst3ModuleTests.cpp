@@ -176,6 +176,12 @@ TEST_F (Vst3Module, AStateRestoredAndSavedAgainIsTheSameState)
     auto* mix = parameterNamed ("Clap Stereo mix");
     ASSERT_NE (mix, nullptr);
     mix->setValueNotifyingHost (0.25f);
+    {
+        // The module takes a host's parameter change with the next block it plays.
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        plugin->processBlock (block, midi);
+    }
     juce::MemoryBlock a;
     plugin->getStateInformation (a);
 

@@ -42,7 +42,7 @@ TEST (StateAudioText, WritesWhatTheFrameworkWritesForEveryShape)
         EXPECT_EQ (text, frameworkText (audio)) << c.channels << " x " << c.frames;
         EXPECT_EQ ((int64_t) text.length(), QuorvelStateText::encodedLength ((int64_t) c.channels * c.frames));
 
-        const auto back = QuorvelStateText::decodeAudio (text, c.channels, c.frames);
+        const auto back = QuorvelStateText::decodeAudio (text.toStdString(), c.channels, c.frames);
         ASSERT_NE (back, nullptr);
         for (int ch = 0; ch < c.channels; ++ch)
             for (int i = 0; i < c.frames; ++i)
@@ -57,7 +57,7 @@ TEST (StateAudioText, KeepsEveryBitOfTheSamples)
                              -std::numeric_limits<float>::infinity(), 1.0f, -1.0f };
     for (int i = 0; i < 6; ++i)
         audio.setSample (0, i, values[i]);
-    const auto back = QuorvelStateText::decodeAudio (QuorvelStateText::encodeAudio (audio), 1, 6);
+    const auto back = QuorvelStateText::decodeAudio (QuorvelStateText::encodeAudio (audio).toStdString(), 1, 6);
     ASSERT_NE (back, nullptr);
     EXPECT_EQ (std::memcmp (back->getReadPointer (0), audio.getReadPointer (0), 6 * sizeof (float)), 0);
 }
@@ -87,7 +87,7 @@ TEST (StateAudioText, RefusesTextThatIsNotExactlyTheStatedAudio)
         { good, 2, -10, "negative frames" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (QuorvelStateText::decodeAudio (c.text, c.channels, c.frames), nullptr) << c.why;
+        EXPECT_EQ (QuorvelStateText::decodeAudio (c.text.toStdString(), c.channels, c.frames), nullptr) << c.why;
 }
 
 TEST (StateAudioText, StatedSizesAreMultipliedInSixtyFourBits)

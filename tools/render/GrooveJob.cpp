@@ -44,7 +44,9 @@ juce::String loadStateInput (QuorvelAudioProcessor& processor, const Options& op
     const bool readable = options.stateIn.existsAsFile() && size > 0
                        && size <= QuorvelAudioProcessor::grooveFileByteLimit
                        && options.stateIn.loadFileAsData (state);
-    if (! readable || QuorvelStateContainer::parse (state.getData(), state.getSize()) == nullptr)
+    const auto document = readable ? QuorvelStateContainer::parse (state.getData(), state.getSize())
+                                   : QuorvelStateContainer::Document();
+    if (document.root == nullptr || ! document.root->hasTagName ("QUORVEL_LIBRARY"))
         return "state file refused (missing, unreadable or not a LUMBRANT state): "
              + options.stateIn.getFullPathName();
     processor.setStateInformation (state.getData(), (int) state.getSize());

@@ -3,6 +3,7 @@
 // groove file holds the state's bytes, and a file that is not a state is refused.
 
 #include "e2e/ToolRun.h"
+#include "support/StateFixtures.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,6 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     }
     return audio;
 }
-
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return bytes;
-}
 } // namespace
 
 TEST (StateRender, AStateSavedByOneRunPlaysTheSameGrooveInAnother)
@@ -56,7 +50,7 @@ TEST (StateRender, AStateSavedByOneRunPlaysTheSameGrooveInAnother)
 
     // SAVE GROOVE with any name writes the same bytes under the groove extension.
     const auto groove = work.getChildFile ("take.lmgroove");
-    EXPECT_TRUE (bytesOf (groove) == bytesOf (state));
+    EXPECT_TRUE (lumbrant::test::fileBytes (groove) == lumbrant::test::fileBytes (state));
     EXPECT_FALSE (take.exists());
 
     const auto newHome = lumbrant::test::freshFolder ("state-home");

@@ -13,16 +13,6 @@
 
 using namespace lumbrant::test;
 
-namespace
-{
-juce::MemoryBlock fileBytes (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return bytes;
-}
-} // namespace
-
 TEST (GrooveFile, SavesTheStateBytesUnderTheGrooveExtension)
 {
     QuorvelAudioProcessor p;

@@ -18,7 +18,7 @@ using namespace lumbrant::test;
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(LUMBRANT_SANITIZED)
 constexpr int mutationCount = 2000; // the sanitizers make each restore many times slower
 #else
 constexpr int mutationCount = 20000;

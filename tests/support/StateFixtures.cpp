@@ -72,6 +72,13 @@ juce::MemoryBlock stateBlock (const juce::XmlElement& document)
     return block;
 }
 
+juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
 void restoreState (QuorvelAudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());

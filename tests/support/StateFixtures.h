@@ -27,6 +27,9 @@ std::unique_ptr<juce::XmlElement> stateDocument (const juce::MemoryBlock& block)
 /** The framework's own packing of a document into a block. */
 juce::MemoryBlock stateBlock (const juce::XmlElement& document);
 
+/** A file's bytes; empty when it cannot be read. */
+juce::MemoryBlock fileBytes (const juce::File& file);
+
 /** Hands the block to the processor as the host does. */
 void restoreState (QuorvelAudioProcessor& processor, const juce::MemoryBlock& block);
 

@@ -24,7 +24,11 @@
 
 #include "analysis/AbortFlag.h"
 #include "effects/EffectRecords.h"
+#include "effects/Equaliser.h"
+#include "effects/LaneFx.h"
 #include "effects/ParameterTables.h"
+#include "effects/SidechainPump.h"
+#include "effects/TransientShaper.h"
 #include "library/BackgroundWriter.h"
 #include "library/IndexCache.h"
 #include "processor/BufferReleaseQueue.h"
@@ -345,6 +349,31 @@ public:
     // frees them; publishRender calls it, and any thread but the audio thread may.
     void releaseRetiredBuffers();
     QuorvelBufferReleaseQueue bufferReleases;
+
+    //==============================================================================
+    // Offline render and export (export/OfflineRender.cpp, OfflineChain.cpp,
+    // WavExport.cpp, MidiExport.cpp). Any thread but the audio thread; the editor
+    // calls them on the message thread. A render reads the step count, master gain,
+    // tempo and swing as atomics, then holds `laneLock` only while it copies the nine
+    // lanes' playback records (sharing their immutable sample buffers) and their
+    // stereo settings; it builds its own effect states and never touches the live
+    // voices or effect states. A MIDI export renders, and so locks, once per lane.
+    static constexpr double exportSampleRate = 44100.0;
+
+    /** Renders lane 0..8, or the whole mix for -1, at 44100 Hz into `out` (2 channels).
+        Raw: unity gains, mute, solo and ON ignored, the chain stops after the
+        equaliser, no master stage. False, with nothing touched, for another lane or
+        when the render's memory could not be had (one log line). */
+    bool renderLanes (int lane, bool raw, juce::AudioBuffer<float>& out, double& tempoOut, int& categoryOut,
+                      std::vector<double>* hitTimes) const;
+    /** The mixed render of lane 0..8 or the mix (-1) as a 44.1 kHz 24-bit stereo WAV.
+        True when every sample was written and the file replaced the target. */
+    bool exportWav (const juce::File& file, int lane) const;
+    /** The transcribed notes of lane 0..8 (format 0) or of all lanes (-1, format 1) as
+        a Standard MIDI File; nothing is written when no note was found. */
+    bool exportMidi (const juce::File& file, int lane, int* noteCount, juce::String* report) const;
+    /** A lane's playback fields as a render snapshot holds them. Lock held. */
+    static RenderChannel renderChannelOf (const SampleChannel& lane, int index);
 
     //==============================================================================
     // Lane settings (LaneSettings.cpp). Message thread; lanes outside 0..8 are
@@ -724,6 +753,55 @@ public:
     void stereoGesture (int lane, int slot, bool begin);
 
     //==============================================================================
+    // Lane effects: the settings of every lane's chain and the audio thread's
+    // states that run it (EffectSettings.cpp, EqSettings.cpp, LaneChain.cpp).
+    // - The setters and getters run on the message thread (the panels, the state
+    //   restore, lumbrant-render). Setters clamp, change the lane under `laneLock`
+    //   and publish; out-of-range lanes, effects, bands or sets are ignored, and
+    //   getters answer with neutral records. The stereo effect's values live in its
+    //   host parameters, which setChannelFx and resetChannelFx write only after
+    //   releasing `laneLock` (the host may call back into the processor).
+    // - getAnalyzerSnapshot takes no lock: any thread may call it.
+    // - eqStates, shaperStates, laneFx, pumpStates and pumpOnsets belong to the
+    //   audio thread; prepareToPlay prepares them while it is idle.
+    // - nonFiniteLanes: the audio thread raises a lane's bit when it had to silence
+    //   the lane's block; reportAudioThreadFaults (any thread but the audio thread;
+    //   the generation worker calls it on every pass) logs each lane once.
+    void setChannelFx (int lane, int effect, const QuorvelFx::Params& record);
+    QuorvelFx::Params getChannelFx (int lane, int effect) const;
+    void resetChannelFx (int lane, int effect);
+    void setChannelPump (int lane, const QuorvelPump::Params& record);
+    QuorvelPump::Params getChannelPump (int lane) const;
+    void setChannelShaper (int lane, const QuorvelTransient::Params& record);
+    QuorvelTransient::Params getChannelShaper (int lane) const;
+    void resetChannelShaper (int lane);
+
+    void setChannelEqEnabled (int lane, bool on);
+    bool isChannelEqEnabled (int lane) const;
+    void setChannelEqOptions (int lane, float outDb, bool adaptiveQ);
+    void getChannelEqOptions (int lane, float& outDb, bool& adaptiveQ) const;
+    void setChannelEqBand (int lane, int band, float freq, float gain, float q, int set);
+    void setChannelEqBandFull (int lane, int band, const QuorvelEq::Band& record, int set);
+    QuorvelEq::Band getChannelEqBand (int lane, int band) const;
+    QuorvelEq::BandSet getChannelEq (int lane, int set) const;
+    void resetChannelEq (int lane);
+    bool getAnalyzerSnapshot (int lane, float* dst) const;
+
+    void reportAudioThreadFaults();
+
+    static constexpr double lowestSampleRate = 8000.0;   // prepareToPlay refuses rates outside
+    static constexpr double highestSampleRate = 768000.0; // these and leaves the chain unprepared
+
+    std::array<QuorvelEq::LaneState, laneCount> eqStates {};
+    std::array<QuorvelTransient::LaneState, laneCount> shaperStates {};
+    std::array<QuorvelFx::LaneFx, laneCount> laneFx {};
+    std::array<QuorvelPump::LaneState, laneCount> pumpStates {};
+    std::array<QuorvelPump::Onset, laneCount> pumpOnsets {};
+    std::atomic<bool> effectsPrepared { false }; // set by prepareToPlay, read by the audio thread
+    std::atomic<uint32_t> nonFiniteLanes { 0 };  // bit per lane, raised by the audio thread
+    std::atomic<uint32_t> reportedNonFiniteLanes { 0 }; // lanes already logged
+
+    //==============================================================================
     // Host state and groove files (StateWriter.cpp, StateRestore.cpp,
     // GrooveFiles.cpp; audio as text in StateAudioText.h).
     // - getStateInformation, setStateInformation and the groove calls run on the
@@ -804,7 +882,6 @@ public:
     std::array<std::vector<float>, sidechainSlots> pumpPhase;
     static constexpr double pumpIdleSamples = 1.0e9; // samples since the last trigger while none counts
     std::array<double, sidechainSlots> pumpSinceTrigger {};
-    std::array<float, laneCount> pumpGain {};                 // the sidechain pump's gain per lane
     std::array<std::array<std::atomic<float>, 2048>, laneCount> analyserRing {}; // read by the equaliser panel
     std::array<std::atomic<int32_t>, laneCount> analyserWrite {};
     double masterMeanSquareLeft = 0.0, masterMeanSquareRight = 0.0;

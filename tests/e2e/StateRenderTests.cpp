@@ -114,5 +114,5 @@ TEST (StateRender, RefusesAFileThatIsNotAStateAndWritesNothing)
     }
     const auto run = runTool ({ "--state-in" }, home);
     EXPECT_EQ (run.exitCode, 2) << run.output;
-    EXPECT_TRUE (run.output.contains ("--state-in needs a file name")) << run.output;
+    EXPECT_TRUE (run.output.contains ("--state-in needs FILE")) << run.output;
 }

@@ -264,6 +264,110 @@ TEST (StateRestore, AppliesTheRulesThatSpanSeveralValues)
     EXPECT_FALSE (p.lanes[8].levelTouched);
 }
 
+TEST (StateRestore, EveryEffectValueComesBack)
+{
+    // Every row of every effect, every band of every equaliser set, the shaper and
+    // the pump, each away from its default, set through the panels' setters.
+    FreshProcessor first;
+    auto& p = first.processor;
+    for (int lane : { 2, 7 })
+    {
+        const float f = lane == 2 ? 0.3f : 0.8f;
+        for (int effect = 0; effect < QuorvelFx::effectCount; ++effect)
+        {
+            QuorvelFx::Params record;
+            record.on = (effect + lane) % 2 == 0;
+            for (int row = 0; row < QuorvelFx::paramCount (effect); ++row)
+            {
+                const auto& spec = QuorvelFx::spec (effect, row);
+                const float t = std::fmod (f + 0.11f * (float) row, 1.0f);
+                record.v[row] = spec.min + t * (spec.max - spec.min);
+                if (spec.choices != nullptr)
+                    record.v[row] = std::round (record.v[row]);
+            }
+            p.setChannelFx (lane, effect, record);
+        }
+        for (int set = 0; set < QuorvelEq::setCount; ++set)
+            for (int band = 0; band < QuorvelEq::bandCount; ++band)
+            {
+                const int k = set * QuorvelEq::bandCount + band + lane;
+                p.setChannelEqBandFull (lane, band,
+                                        { 30.0f + 97.0f * (float) k, -20.0f + 0.7f * (float) k, 0.3f + 0.21f * (float) k,
+                                          k % 6, k % 3, k % 5, k % 2 == 0 },
+                                        set);
+            }
+        p.setChannelEqEnabled (lane, true);
+        p.setChannelEqOptions (lane, -7.25f * f, lane == 7);
+
+        QuorvelTransient::Params shaper;
+        shaper.on = true;
+        shaper.crossover[0] = 180.0f * f + 100.0f;
+        shaper.crossover[1] = 1500.0f * f + 600.0f;
+        shaper.crossover[2] = 4000.0f * f + 3000.0f;
+        for (int band = 0; band < 4; ++band)
+        {
+            shaper.attack[band] = f - 0.2f * (float) band;
+            shaper.sustain[band] = 0.15f * (float) band - f;
+        }
+        shaper.sensitivity = f;
+        shaper.length = 40.0f * f;
+        shaper.mix = 1.0f - f;
+        shaper.output = 10.0f * f - 6.0f;
+        shaper.shape = f * 0.9f;
+        shaper.clip = 1;
+        shaper.ceiling = -5.0f * f;
+        p.setChannelShaper (lane, shaper);
+        p.setChannelPump (lane, { true, 0.9f * f, 0.2f + f * 0.5f, lane % 8, lane == 2 ? 9 : 4 });
+    }
+    const auto saved = savedState (p);
+
+    FreshProcessor second;
+    auto& q = second.processor;
+    restoreState (q, saved);
+    for (int lane : { 2, 7 })
+    {
+        for (int effect = 0; effect < QuorvelFx::effectCount; ++effect)
+        {
+            const auto want = p.getChannelFx (lane, effect), got = q.getChannelFx (lane, effect);
+            EXPECT_EQ (got.on, want.on) << "lane " << lane << " effect " << effect;
+            for (int row = 0; row < 8; ++row)
+                EXPECT_EQ (got.v[row], want.v[row]) << "lane " << lane << " effect " << effect << " row " << row;
+        }
+        for (int set = 0; set < QuorvelEq::setCount; ++set)
+        {
+            const auto want = p.getChannelEq (lane, set), got = q.getChannelEq (lane, set);
+            for (int band = 0; band < QuorvelEq::bandCount; ++band)
+            {
+                const auto &w = want[(size_t) band], &g = got[(size_t) band];
+                // The reserved integer is not part of the state.
+                EXPECT_TRUE (g.freq == w.freq && g.gain == w.gain && g.q == w.q && g.type == w.type
+                             && g.slope == w.slope && g.on == w.on)
+                    << "lane " << lane << " set " << set << " band " << band;
+            }
+        }
+        EXPECT_TRUE (q.isChannelEqEnabled (lane));
+        float outWant = 0.0f, outGot = 0.0f;
+        bool adaptiveWant = false, adaptiveGot = false;
+        p.getChannelEqOptions (lane, outWant, adaptiveWant);
+        q.getChannelEqOptions (lane, outGot, adaptiveGot);
+        EXPECT_EQ (outGot, outWant);
+        EXPECT_EQ (adaptiveGot, adaptiveWant);
+
+        const auto sw = p.getChannelShaper (lane), sg = q.getChannelShaper (lane);
+        bool same = sg.on == sw.on && sg.sensitivity == sw.sensitivity && sg.length == sw.length && sg.mix == sw.mix
+                 && sg.output == sw.output && sg.shape == sw.shape && sg.clip == sw.clip && sg.ceiling == sw.ceiling;
+        for (int i = 0; i < 4; ++i)
+            same = same && sg.attack[i] == sw.attack[i] && sg.sustain[i] == sw.sustain[i]
+                && (i == 3 || sg.crossover[i] == sw.crossover[i]);
+        EXPECT_TRUE (same) << "shaper of lane " << lane;
+        const auto pw = p.getChannelPump (lane), pg = q.getChannelPump (lane);
+        EXPECT_TRUE (pg.on == pw.on && pg.depth == pw.depth && pg.release == pw.release && pg.shape == pw.shape
+                     && pg.source == pw.source)
+            << "pump of lane " << lane;
+    }
+    EXPECT_TRUE (savedState (q) == saved);
+}
+
 TEST (StateRestore, AnOlderVersionRestoresOnlyWhatItKnew)
 {
     FreshProcessor fresh;

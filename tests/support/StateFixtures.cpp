@@ -124,37 +124,52 @@ void buildEditedSession (QuorvelAudioProcessor& processor, const SessionFiles& f
     processor.setStepVelocity (1, 3, 77);
     processor.setChannelCategory (3, SampleCategory::shaker);
 
+    // Effects through the setters the panels use.
     QuorvelFx::Params stereo = QuorvelFx::defaults (QuorvelFx::stereo);
     stereo.on = true;
     stereo.v[4] = 60.0f; // MIX
-    processor.setStereoParams (0, stereo, false);
-
-    const juce::ScopedLock lock (processor.getLaneLock());
+    processor.setChannelFx (0, QuorvelFx::stereo, stereo);
     for (int lane : { 0, 1, 5 })
     {
-        auto& l = processor.lanes[(size_t) lane];
-        l.fx[QuorvelFx::saturator] = QuorvelFx::defaults (QuorvelFx::saturator);
-        l.fx[QuorvelFx::saturator].on = true;
-        l.fx[QuorvelFx::saturator].v[1] = 12.5f;
-        l.fx[QuorvelFx::compressor].on = lane == 1;
-        l.fx[QuorvelFx::filter].v[1] = 2500.0f;
-        l.fx[QuorvelFx::delay].v[0] = 4.0f;
-        l.fx[QuorvelFx::reverb].on = true;
-        l.fx[QuorvelFx::reverb].v[6] = 35.0f;
-        l.eqOn = true;
-        l.eqOut = -2.5f;
-        l.eqAdaptiveQ = lane == 5;
-        l.eqBands[0][3].gain = 4.5f;
-        l.eqBands[3][0].on = true;
-        l.eqBands[4][7] = { 9000.0f, -6.0f, 2.0f, QuorvelEq::highCut, 1, 0, true };
-        l.shaper.on = true;
-        l.shaper.attack[0] = 0.6f;
-        l.shaper.sustain[3] = -0.3f;
-        l.shaper.crossover[1] = 2000.0f;
-        l.shaper.clip = 1;
-        l.pump = { true, 0.4f, 0.25f, 3, 9 };
+        auto saturator = QuorvelFx::defaults (QuorvelFx::saturator);
+        saturator.on = true;
+        saturator.v[1] = 12.5f;
+        processor.setChannelFx (lane, QuorvelFx::saturator, saturator);
+        auto compressor = QuorvelFx::defaults (QuorvelFx::compressor);
+        compressor.on = lane == 1;
+        processor.setChannelFx (lane, QuorvelFx::compressor, compressor);
+        auto filter = QuorvelFx::defaults (QuorvelFx::filter);
+        filter.v[1] = 2500.0f;
+        processor.setChannelFx (lane, QuorvelFx::filter, filter);
+        auto delay = QuorvelFx::defaults (QuorvelFx::delay);
+        delay.v[0] = 4.0f;
+        processor.setChannelFx (lane, QuorvelFx::delay, delay);
+        auto reverb = QuorvelFx::defaults (QuorvelFx::reverb);
+        reverb.on = true;
+        reverb.v[6] = 35.0f;
+        processor.setChannelFx (lane, QuorvelFx::reverb, reverb);
+
+        processor.setChannelEqEnabled (lane, true);
+        processor.setChannelEqOptions (lane, -2.5f, lane == 5);
+        auto band = processor.getChannelEq (lane, 0)[3];
+        band.gain = 4.5f;
+        processor.setChannelEqBandFull (lane, 3, band, 0);
+        band = processor.getChannelEq (lane, 3)[0];
+        band.on = true;
+        processor.setChannelEqBandFull (lane, 0, band, 3);
+        processor.setChannelEqBandFull (lane, 7, { 9000.0f, -6.0f, 2.0f, QuorvelEq::highCut, 1, 0, true }, 4);
+
+        QuorvelTransient::Params shaper;
+        shaper.on = true;
+        shaper.attack[0] = 0.6f;
+        shaper.sustain[3] = -0.3f;
+        shaper.crossover[1] = 2000.0f;
+        shaper.clip = 1;
+        processor.setChannelShaper (lane, shaper);
+        processor.setChannelPump (lane, { true, 0.4f, 0.25f, 3, 9 });
     }
 
+    const juce::ScopedLock lock (processor.getLaneLock());
     // One-shot edits: part of the clap reversed, a piece pasted in, two cuts. The
     // played buffer is the result, the log says how it came about.
     auto& clap = processor.lanes[1];

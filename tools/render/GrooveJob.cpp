@@ -2,6 +2,7 @@
 
 #include "DemoPack.h"
 #include "HostTransport.h"
+#include "LaneOptions.h"
 #include "common/WavOutput.h"
 
 #include "library/FileReplace.h"
@@ -76,6 +77,23 @@ juce::String saveStateOutput (QuorvelAudioProcessor& processor, const Options& o
     return {};
 }
 
+/** One line per lane: its category and sample, or "empty". */
+void printLanes (QuorvelAudioProcessor& processor)
+{
+    const juce::ScopedLock lock (processor.getLaneLock());
+    for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
+    {
+        const auto& lane = processor.lanes[(size_t) l];
+        if (lane.samplePath.isEmpty())
+        {
+            std::cout << "lane " << l << ": empty" << std::endl;
+            continue;
+        }
+        const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
+        std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
+    }
+}
+
 bool waitUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
@@ -120,6 +138,32 @@ void playBlocks (QuorvelAudioProcessor& processor, HostTransport& transport, juc
     }
 }
 
+/** The processor's own exports, as the editor's export buttons call them; each
+    prints its result, note count and report. False when an asked export failed. */
+bool runExports (const QuorvelAudioProcessor& processor, const Options& options)
+{
+    bool ok = true;
+    const juce::String lane (options.exportLane);
+    if (options.exportWav != juce::File())
+    {
+        const bool written = processor.exportWav (options.exportWav, options.exportLane);
+        std::cout << "export wav (lane " << lane << "): " << (written ? "written " : "FAILED ")
+                  << options.exportWav.getFullPathName() << std::endl;
+        ok = ok && written;
+    }
+    if (options.exportMidi != juce::File())
+    {
+        int notes = 0;
+        juce::String report;
+        const bool written = processor.exportMidi (options.exportMidi, options.exportLane, &notes, &report);
+        std::cout << "export midi (lane " << lane << "): " << (written ? "written " : "FAILED ")
+                  << options.exportMidi.getFullPathName() << ", " << notes << " notes" << std::endl;
+        std::cout << report;
+        ok = ok && written;
+    }
+    return ok;
+}
+
 /** Registers the folders as user-added packs and waits for their indexing.
     Returns an error text, empty on success. */
 juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders)
@@ -154,15 +198,39 @@ juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<j
     }
     return {};
 }
+
+/** Indexes the folders and sends GENERATE ALL; returns an error text, empty on success. */
+juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders)
+{
+    if (const auto problem = indexFolders (processor, folders); problem.isNotEmpty())
+        return problem;
+
+    const double requested = juce::Time::getMillisecondCounterHiRes();
+    processor.generateAll();
+    const uint32_t request = processor.generateRequestCounter.load();
+    const bool served = waitUntil ([&] { return processor.generateServed (request); }, generateTimeoutMs);
+    if (! served)
+        return "GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s";
+    const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
+
+    printLanes (processor);
+
+    const auto ready = lastReadyLine();
+    std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
+    std::cout << "request served in " << servedMs << " ms" << std::endl;
+
+    return {};
+}
 } // namespace
 
 int runGrooveJob (const Options& options)
 {
-    // A state or groove file fills the lanes itself: no generate, no demo pack.
+    // Lanes given one by one, or a state or groove file, are all that plays: no
+    // generate, no demo pack. A state's folders are still indexed as packs.
     const bool stateInput = options.stateIn != juce::File() || options.grooveLoad != juce::File();
-
+    const bool generate = ! stateInput && (! options.libraries.isEmpty() || options.laneFiles.empty());
     std::vector<juce::File> folders;
-    if (options.libraries.isEmpty() && ! stateInput)
+    if (options.libraries.isEmpty() && generate)
     {
         const auto demo = demoPackFolder();
         const auto problem = writeDemoPack (demo);
@@ -203,45 +271,44 @@ int runGrooveJob (const Options& options)
         processor->setPlayHead (nullptr);
     }
 
-    if (! folders.empty())
-        if (const auto problem = indexFolders (*processor, folders); problem.isNotEmpty())
-            return fail (problem);
-
-    if (const auto problem = loadStateInput (*processor, options); problem.isNotEmpty())
-        return fail (problem, 2);
+    if (stateInput)
+    {
+        if (! folders.empty())
+            if (const auto problem = indexFolders (*processor, folders); problem.isNotEmpty())
+                return fail (problem);
+        if (const auto problem = loadStateInput (*processor, options); problem.isNotEmpty())
+            return fail (problem, badArgumentsExitCode);
+        printLanes (*processor);
+    }
 
     if (options.keyRoot >= 0)
         processor->setGlobalTargetKey (options.keyRoot, options.keyMinor);
 
-    if (! stateInput)
-    {
-        const double requested = juce::Time::getMillisecondCounterHiRes();
-        processor->generateAll();
-        const uint32_t request = processor->generateRequestCounter.load();
-        const bool served = waitUntil ([&] { return processor->generateServed (request); }, generateTimeoutMs);
-        if (! served)
-            return fail ("GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s");
-        const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
+    if (generate)
+        if (const auto problem = generateFrom (*processor, folders); problem.isNotEmpty())
+            return fail (problem);
 
-        const auto ready = lastReadyLine();
-        std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms")
-                  << std::endl;
-        std::cout << "request served in " << servedMs << " ms" << std::endl;
+    for (const auto& laneFile : options.laneFiles)
+    {
+        if (! processor->loadSample (laneFile.lane, laneFile.file))
+            return fail ("could not load " + laneFile.file.getFullPathName() + " into lane " + juce::String (laneFile.lane)
+                         + " (see the log)");
+        std::cout << "lane " << laneFile.lane << ": " << laneFile.file.getFullPathName() << std::endl;
     }
 
-    {
-        const juce::ScopedLock lock (processor->getLaneLock());
-        for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
+    for (const auto& setting : options.settings)
+        if (const auto problem = setting (*processor); problem.isNotEmpty())
         {
-            const auto& lane = processor->lanes[(size_t) l];
-            if (lane.samplePath.isEmpty())
-            {
-                std::cout << "lane " << l << ": empty" << std::endl;
-                continue;
-            }
-            const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
-            std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
+            std::cerr << "lumbrant-render: " << problem << std::endl;
+            return badArgumentsExitCode;
         }
+
+    // The transport stops, then starts from beat 0, as when the user presses play:
+    // every lane starts on its own (a lane loaded while it ran would wait).
+    {
+        juce::AudioBuffer<float> stopped (2, blockSize);
+        juce::MidiBuffer midi;
+        processor->processBlock (stopped, midi);
     }
 
     const int frames = (int) std::lround (options.bars * 4 * 60.0 / options.bpm * rate);
@@ -252,10 +319,15 @@ int runGrooveJob (const Options& options)
     playBlocks (*processor, transport, &out, frames, blockSize);
     processor->setPlayHead (nullptr);
 
-    if (const auto problem = wav::writeWav (options.out, out, rate); problem.isNotEmpty())
+    if (options.meters)
+        printMeters (*processor, std::cout);
+
+    if (const auto problem = wav::writeWav (options.out, out, rate, renderBits); problem.isNotEmpty())
         return fail (problem);
     std::cout << "wrote " << options.out.getFullPathName() << " (" << options.bars << " bars at " << options.bpm
               << " bpm)" << std::endl;
+    if (! runExports (*processor, options))
+        return 2;
 
     if (const auto problem = saveStateOutput (*processor, options); problem.isNotEmpty())
         return fail (problem);

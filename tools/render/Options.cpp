@@ -60,6 +60,14 @@ bool parseKeyName (const juce::String& text, int& root, bool& minor)
 
 namespace
 {
+juce::String readFileOption (const char* flag, const juce::String& value, juce::File& target)
+{
+    if (value.isEmpty())
+        return juce::String (flag) + " needs a file name";
+    target = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+    return {};
+}
+
 /** One command-line option: its flag, the argument it takes (none when null),
     its help line and what it does with the argument. */
 struct OptionRow
@@ -155,6 +163,14 @@ const std::vector<OptionRow>& optionTable()
               o.exportLane = (int) lane;
               return juce::String();
           } },
+        { "--state-in", "FILE", "restore a saved plug-in state before the run (fills the lanes; no generate)",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--state-in", v, o.stateIn); } },
+        { "--groove-load", "FILE", "load a groove file before the run (fills the lanes; no generate)",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--groove-load", v, o.grooveLoad); } },
+        { "--state-out", "FILE", "after the run, save the plug-in state as a host stores it",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--state-out", v, o.stateOut); } },
+        { "--groove-save", "FILE", "after the run, save a groove file (extension .lmgroove)",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--groove-save", v, o.grooveSave); } },
         { "--meters", nullptr, "print every lane's meters after the render",
           [] (const juce::String&, Options& o) { o.meters = true; return juce::String(); } },
         { "--help", nullptr, "this text", [] (const juce::String&, Options&) { return usage(); } },
@@ -205,6 +221,11 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         return "--vst3 cannot be combined with lane options";
     if (options.vst3Bundle.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))
         return "--export-wav and --export-midi run in-process, not with --vst3";
+    const bool stateInput = options.stateIn != juce::File() || options.grooveLoad != juce::File();
+    if (options.vst3Bundle.isNotEmpty() && (stateInput || options.stateOut != juce::File() || options.grooveSave != juce::File()))
+        return "--vst3 cannot be combined with the state and groove options";
+    if (options.stateIn != juce::File() && options.grooveLoad != juce::File())
+        return "--state-in and --groove-load cannot be combined";
     if (options.out == juce::File())
         options.out = juce::File::getCurrentWorkingDirectory().getChildFile ("lumbrant-render.wav");
     return {};

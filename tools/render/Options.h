@@ -33,6 +33,10 @@ struct Options
     int keyRoot = -1;                 // pitch class of --key, C = 0; -1 without --key
     bool keyMinor = false;
     juce::File out;
+    juce::File stateIn;               // --state-in: restore a saved state before the run
+    juce::File grooveLoad;            // --groove-load: load a groove file before the run
+    juce::File stateOut;              // --state-out: save the state after the run
+    juce::File grooveSave;            // --groove-save: save a groove file after the run
     double sampleRate = 44100.0;
     int blockSize = 512;
     std::vector<LaneFile> laneFiles;  // --lane: lanes filled without a generate

@@ -10,6 +10,7 @@
 
 #include "processor/StateContainer.h"
 
+#include "analysis/RegularFile.h"
 #include "library/FileReplace.h"
 
 #include <cstring>
@@ -44,7 +45,7 @@ bool QuorvelAudioProcessor::loadGrooveFromFile (const juce::File& file)
     try
     {
         const auto size = file.getSize();
-        if (! file.existsAsFile() || size < 9 || size > grooveFileByteLimit)
+        if (! QuorvelFiles::isRegularFile (file) || size < 9 || size > grooveFileByteLimit)
         {
             appendLog ("GROOVE not loaded (missing, empty or too large): " + file.getFullPathName());
             return false;

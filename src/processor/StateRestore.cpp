@@ -19,12 +19,12 @@
 #include "processor/StateAudioText.h"
 #include "processor/StateContainer.h"
 
+#include "analysis/RegularFile.h"
 #include "library/SampleCategory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sys/stat.h>
 
 namespace
 {
@@ -115,10 +115,8 @@ juce::File sampleFileOf (const juce::String& path)
 {
     if (! juce::File::isAbsolutePath (path) || ! path.startsWithChar ('/'))
         return {};
-    struct stat info {};
-    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return {};
-    return juce::File (path);
+    juce::File file (path);
+    return QuorvelFiles::isRegularFile (file) ? file : juce::File();
 }
 
 /** Finite cut positions within 0..1, ascending, each once. */

@@ -279,7 +279,7 @@ int runGrooveJob (const Options& options)
     if (stateInput)
     {
         if (! folders.empty())
-            if (const auto problem = indexFolders (*processor, folders); problem.isNotEmpty())
+            if (const auto problem = indexFolders (*processor, folders, true); problem.isNotEmpty())
                 return fail (problem);
         if (const auto problem = loadStateInput (*processor, options); problem.isNotEmpty())
             return fail (problem, badArgumentsExitCode);

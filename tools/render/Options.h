@@ -46,6 +46,9 @@ struct Options
     juce::File editorPng;
     juce::String editorPngName;       // FILE as given, for the printed line
     lumbrant::snapshot::Request editor;
+    juce::File exportWav;             // --export-wav: the processor's WAV export after the groove
+    juce::File exportMidi;            // --export-midi: its MIDI export
+    int exportLane = -1;              // --export-lane: 0..8, or -1 for the mix / all lanes
 };
 
 /** Reads a key name: a note letter A..G (either case), an optional "#" or "b",

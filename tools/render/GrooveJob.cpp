@@ -1,8 +1,9 @@
 #include "GrooveJob.h"
 
 #include "DemoPack.h"
-#include "HostTransport.h"
 #include "LaneOptions.h"
+#include "common/EditorSnapshot.h"
+#include "common/HostTransport.h"
 #include "common/WavOutput.h"
 
 #include "library/FileReplace.h"
@@ -118,24 +119,6 @@ juce::String lastReadyLine()
             return lines[i].substring (at).trimEnd();
     }
     return {};
-}
-
-void playBlocks (QuorvelAudioProcessor& processor, HostTransport& transport, juce::AudioBuffer<float>* out,
-                 int frames, int blockSize)
-{
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int done = 0; done < frames; done += blockSize)
-    {
-        const int n = std::min (blockSize, frames - done);
-        block.setSize (2, n, false, false, true);
-        processor.processBlock (block, midi);
-        midi.clear();
-        if (out != nullptr)
-            for (int c = 0; c < 2; ++c)
-                out->copyFrom (c, done, block, c, 0, n);
-        transport.advance (n);
-    }
 }
 
 /** The processor's own exports, as the editor's export buttons call them; each
@@ -316,6 +299,10 @@ int runGrooveJob (const Options& options)
         juce::MidiBuffer midi;
         processor->processBlock (stopped, midi);
     }
+
+    if (options.editorPngName.isNotEmpty())
+        return snapshot::writeEditorPng (*processor, options.editor, options.bpm, rate, blockSize,
+                                         options.editorPng, options.editorPngName, std::cout, std::cerr);
 
     const int frames = (int) std::lround (options.bars * 4 * 60.0 / options.bpm * rate);
     juce::AudioBuffer<float> out (2, frames);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/EditorSnapshot.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -42,6 +44,12 @@ struct Options
     std::vector<LaneFile> laneFiles;  // --lane: lanes filled without a generate
     std::vector<LaneSetting> settings; // lane effect options and --param, in command-line order
     bool meters = false;              // --meters: print every lane's meters after the render
+
+    // --editor-png FILE [--size WxH] [--show NAME] [--select-row R] [--ticks N]:
+    // a picture of the editor after the groove played (tools/common/EditorSnapshot).
+    juce::File editorPng;
+    juce::String editorPngName;       // FILE as given, for the printed line
+    lumbrant::snapshot::Request editor;
     juce::File exportWav;             // --export-wav: the processor's WAV export after the groove
     juce::File exportMidi;            // --export-midi: its MIDI export
     int exportLane = -1;              // --export-lane: 0..8, or -1 for the mix / all lanes

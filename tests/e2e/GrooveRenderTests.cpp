@@ -3,6 +3,8 @@
 
 #include "e2e/ToolRun.h"
 #include "support/GenerationFixtures.h"
+#include "support/SampleFiles.h"
+#include "support/StretchSignals.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -113,4 +115,53 @@ TEST (GrooveRender, WithoutALibraryWritesAndPlaysTheDemoPack)
     const auto written = readWav (wav);
     EXPECT_EQ (written.frames, (juce::int64) std::lround (2 * 4 * 60.0 / 120.0 * 44100.0));
     EXPECT_GT (written.rms, 0.01);
+}
+
+TEST (GrooveRender, LoopsFollowTempoAndKeyChangesWhilePlaying)
+{
+    // A library of one steady 110 Hz bass loop at 120 BPM: the output is that
+    // lane alone, so its pitch can be read from the mix.
+    const auto home = lumbrant::test::freshFolder ("follow-home");
+    const auto pack = lumbrant::test::freshFolder ("follow-library");
+    const double sourceHz = 110.0;
+    const auto tone = lumbrant::test::steadySine (sourceHz, 4.0, 44100.0, 0.5f);
+    ASSERT_NE (lumbrant::test::writeWav (pack.getChildFile ("Tone Bass Loop 120bpm.wav"), { tone, tone }, 44100.0),
+               juce::File());
+    const auto wav = home.getChildFile ("follow.wav");
+
+    const auto run = runGroove ({ "--library", pack.getFullPathName(), "--bpm", "120", "--bars", "16", "--tempo-at",
+                                  "4=140", "--key-at", "10=C min", "--out", wav.getFullPathName() },
+                                home);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_TRUE (run.output.contains ("lane 5: BASS ")) << run.output;
+
+    // "lane 5: rendered <bpm> bpm shift <semis> swing <swing>"
+    const auto line = run.output.fromFirstOccurrenceOf ("lane 5: rendered ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    juce::StringArray words;
+    words.addTokens (line, " ", "");
+    ASSERT_EQ (words.size(), 5) << run.output;
+    EXPECT_EQ (words[0], "140.00") << line;
+    EXPECT_EQ (words[1], "bpm") << line;
+    const double shift = words[3].getDoubleValue();
+
+    // The generate rendered the loop for A minor; C minor lies 3 semitones up (or 9 down).
+    const auto log = home.getChildFile (".config/Quorvel/lumbrant_log.txt").loadFileAsString();
+    const auto generated = log.fromFirstOccurrenceOf ("LOOP lane 5 ", false, false)
+                               .fromFirstOccurrenceOf ("semis=", false, false)
+                               .upToFirstOccurrenceOf (" ", false, false);
+    ASSERT_TRUE (generated.isNotEmpty()) << log;
+    const double moved = shift - generated.getDoubleValue();
+    EXPECT_NEAR (std::remainder (moved - 3.0, 12.0), 0.0, 0.06) << "from " << generated << " to " << shift;
+
+    // The last two bars (at 140 BPM) sound at the source's pitch times the shift.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
+    ASSERT_NE (reader, nullptr);
+    const int lastBars = (int) std::lround (2 * 4 * 60.0 / 140.0 * 44100.0);
+    juce::AudioBuffer<float> tail (2, lastBars);
+    reader->read (&tail, 0, lastBars, reader->lengthInSamples - lastBars, true, true);
+    const std::vector<float> left (tail.getReadPointer (0), tail.getReadPointer (0) + lastBars);
+    const double hz = lumbrant::test::stretch::measureFrequency (left, 0, lastBars, 44100.0);
+    EXPECT_NEAR (hz, sourceHz * std::exp2 (shift / 12.0), 0.005 * sourceHz * std::exp2 (shift / 12.0));
 }

@@ -47,6 +47,13 @@ TEST (RenderTool, RefusesBadArgumentsWithAClearMessage)
         { { "--bpm", "fast" }, "--bpm needs a tempo" },
         { { "--bpm", "nan" }, "--bpm needs a tempo" },
         { { "--frobnicate" }, "unknown argument" },
+        { { "--tempo-at", "4" }, "--tempo-at needs SECONDS=BPM" },
+        { { "--tempo-at", "4=fast" }, "--tempo-at needs SECONDS=BPM" },
+        { { "--tempo-at", "-1=140" }, "--tempo-at needs SECONDS=BPM" },
+        { { "--key-at", "10=H min" }, "--key-at needs SECONDS=KEY" },
+        { { "--key-at", "=C min" }, "--key-at needs SECONDS=KEY" },
+        { { "--swing-at", "2=1.5" }, "--swing-at needs SECONDS=VALUE" },
+        { { "--vst3", "x.vst3", "--swing-at", "2=0.5" }, "not with --vst3" },
     };
     for (const auto& c : cases)
     {

@@ -17,6 +17,16 @@ bool parseNumber (const juce::String& text, double lo, double hi, double& out)
     out = value;
     return true;
 }
+
+/** "SECONDS=VALUE": the time in seconds (0..3600) and the text after the first "=". */
+bool parseTimed (const juce::String& text, double& seconds, juce::String& value)
+{
+    const int at = text.indexOfChar ('=');
+    if (at <= 0)
+        return false;
+    value = text.substring (at + 1).trim();
+    return parseNumber (text.substring (0, at), 0.0, 3600.0, seconds) && value.isNotEmpty();
+}
 } // namespace
 
 bool parseKeyName (const juce::String& text, int& root, bool& minor)
@@ -62,7 +72,11 @@ juce::String usage()
 {
     return "usage:\n"
            "  lumbrant-render --vst3 BUNDLE [--bpm N] [--seconds S] [--out FILE.wav]\n"
-           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n";
+           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n"
+           "                  [--tempo-at SECONDS=BPM ...] [--key-at SECONDS=\"C min\" ...]\n"
+           "                  [--swing-at SECONDS=VALUE ...]\n"
+           "  The --...-at options change the host tempo, the target key or the swing while the\n"
+           "  groove plays, SECONDS after its first bar; --bars counts bars across tempo changes.\n";
 }
 
 juce::String parseOptions (const juce::StringArray& args, Options& options)
@@ -112,6 +126,31 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
             if (! value (options.key) || ! parseKeyName (options.key, options.keyRoot, options.keyMinor))
                 return "--key needs a key such as \"A min\", \"C# maj\" or \"Bb minor\"";
         }
+        else if (flag == "--tempo-at" || flag == "--key-at" || flag == "--swing-at")
+        {
+            TimedChange change;
+            juce::String given;
+            const bool timed = value (text) && parseTimed (text, change.seconds, given);
+            if (flag == "--tempo-at")
+            {
+                change.kind = TimedChange::Kind::tempo;
+                if (! timed || ! parseNumber (given, 20.0, 400.0, change.value))
+                    return "--tempo-at needs SECONDS=BPM with a tempo between 20 and 400";
+            }
+            else if (flag == "--key-at")
+            {
+                change.kind = TimedChange::Kind::key;
+                if (! timed || ! parseKeyName (given.unquoted(), change.keyRoot, change.keyMinor))
+                    return "--key-at needs SECONDS=KEY with a key such as \"C min\"";
+            }
+            else
+            {
+                change.kind = TimedChange::Kind::swing;
+                if (! timed || ! parseNumber (given, 0.0, 1.0, change.value))
+                    return "--swing-at needs SECONDS=VALUE with a swing between 0 and 1";
+            }
+            options.changes.push_back (change);
+        }
         else if (flag == "--out")
         {
             if (! value (text))
@@ -130,6 +169,8 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
 
     if (options.vst3Bundle.isNotEmpty() && ! options.libraries.isEmpty())
         return "--vst3 and --library cannot be combined";
+    if (options.vst3Bundle.isNotEmpty() && ! options.changes.empty())
+        return "--tempo-at, --key-at and --swing-at play with the groove job, not with --vst3";
     if (options.out == juce::File())
         options.out = juce::File::getCurrentWorkingDirectory().getChildFile ("lumbrant-render.wav");
     return {};

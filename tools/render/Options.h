@@ -2,8 +2,26 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace lumbrant::render
 {
+/** A setting the groove job changes while it plays, `seconds` after the first bar. */
+struct TimedChange
+{
+    enum class Kind
+    {
+        tempo, // the host's tempo: `value` beats per minute
+        key,   // the target key of every lane: keyRoot (C = 0) and keyMinor
+        swing  // the swing: `value` 0..1
+    };
+    Kind kind = Kind::tempo;
+    double seconds = 0.0;
+    double value = 0.0;
+    int keyRoot = 0;
+    bool keyMinor = false;
+};
+
 /** The command line of lumbrant-render. */
 struct Options
 {
@@ -15,6 +33,7 @@ struct Options
     juce::String key;                 // --key "A min"
     int keyRoot = -1;                 // pitch class of --key, C = 0; -1 without --key
     bool keyMinor = false;
+    std::vector<TimedChange> changes; // --tempo-at, --key-at, --swing-at (repeatable), in the order given
     juce::File out;
     double sampleRate = 44100.0;
     int blockSize = 512;

@@ -211,6 +211,47 @@ BufferPtr mixOp (const Op& op, const Buffer& in, int s, int e)
     }
     return out;
 }
+
+/** `op` applied to `buffer` itself, with the result applyLoggedOp would give; for
+    the replay's own stages that nothing else holds. False for the ops that need a
+    copy of their input (the caller then uses applyLoggedOp). */
+bool applyInPlace (const Op& op, Buffer& buffer)
+{
+    const int frames = buffer.getNumSamples();
+    if (frames < 2 || buffer.getNumChannels() < 1 || ! std::isfinite (op.a) || ! std::isfinite (op.b)
+        || ! std::isfinite (op.c))
+        return false;
+
+    int s = 0, e = 0;
+    editRange (op.a, op.b, frames, s, e);
+    switch (op.t)
+    {
+        case EditOpType::clearRange:
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.clear (ch, s, e - s);
+            return true;
+        case EditOpType::reverse:
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                std::reverse (buffer.getWritePointer (ch) + s, buffer.getWritePointer (ch) + e);
+            return true;
+        case EditOpType::regionGain:
+            scaleRegion (buffer, buffer, s, e, regionGainFactor (op.c), rampFor (e - s, gainRamp));
+            return true;
+        case EditOpType::normalize:
+        {
+            const float gain = normalizeGain (buffer, s, e);
+            if (gain <= 0.0f)
+                return true; // left as it is
+            if (s == 0 && e == frames)
+                buffer.applyGain (gain);
+            else
+                scaleRegion (buffer, buffer, s, e, gain, rampFor (e - s, normalizeRamp));
+            return true;
+        }
+        default:
+            return false;
+    }
+}
 } // namespace
 
 void editRange (double a, double b, int frames, int& start, int& end) noexcept
@@ -432,8 +473,19 @@ void replayEdits (EditLane& lane, const BufferPtr& base, int* peakStages)
     for (int i = 0; i < n; ++i)
     {
         const auto& op = ops[(size_t) i];
-        const BufferPtr& named = op.src >= 0 && op.src <= i ? stages[(size_t) op.src] : nullptr;
-        stages[(size_t) i + 1] = applyLoggedOp (op, stages[(size_t) i], base, named, lane.bars);
+        auto& input = stages[(size_t) i];
+        // A stage of this replay's own that nothing reads after this step is worked
+        // on in place: the same result without a copy of the whole buffer.
+        const bool disposable = i > 0 && lastRead[(size_t) i] <= i && ! kept[(size_t) i] && input.use_count() == 1;
+        if (disposable && applyInPlace (op, const_cast<Buffer&> (*input)))
+        {
+            stages[(size_t) i + 1] = std::move (input);
+        }
+        else
+        {
+            const BufferPtr& named = op.src >= 0 && op.src <= i ? stages[(size_t) op.src] : nullptr;
+            stages[(size_t) i + 1] = applyLoggedOp (op, input, base, named, lane.bars);
+        }
 
         if (peakStages != nullptr)
         {

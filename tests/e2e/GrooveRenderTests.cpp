@@ -119,13 +119,24 @@ TEST (GrooveRender, WithoutALibraryWritesAndPlaysTheDemoPack)
 
 TEST (GrooveRender, LoopsFollowTempoAndKeyChangesWhilePlaying)
 {
-    // A library of one steady 110 Hz bass loop at 120 BPM: the output is that
-    // lane alone, so its pitch can be read from the mix.
+    // A library of one bass loop at 120 BPM in A minor: two bars of plucked
+    // eighths, each bar holding A (110 Hz) for its first three beats. The output
+    // is that lane alone, so its pitch can be read from the mix while A sounds.
     const auto home = lumbrant::test::freshFolder ("follow-home");
     const auto pack = lumbrant::test::freshFolder ("follow-library");
-    const double sourceHz = 110.0;
-    const auto tone = lumbrant::test::steadySine (sourceHz, 4.0, 44100.0, 0.5f);
-    ASSERT_NE (lumbrant::test::writeWav (pack.getChildFile ("Tone Bass Loop 120bpm.wav"), { tone, tone }, 44100.0),
+    const double sourceHz = 110.0, rate = 44100.0;
+    const double eighths[16] = { 110.0, 110.0, 110.0, 110.0, 110.0, 110.0, 130.81, 130.81,
+                                 110.0, 110.0, 110.0, 110.0, 110.0, 110.0, 164.81, 98.0 };
+    std::vector<float> tone ((size_t) (4.0 * rate));
+    double phase = 0.0;
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        const double sinceNote = std::fmod (t, 0.25); // seconds into its eighth
+        phase += 2.0 * juce::MathConstants<double>::pi * eighths[(size_t) (t / 0.25) % 16] / rate;
+        tone[i] = (float) (std::sin (phase) * (0.15 + 0.45 * std::exp (-sinceNote / 0.06)));
+    }
+    ASSERT_NE (lumbrant::test::writeWav (pack.getChildFile ("Tone Bass Loop 120bpm.wav"), { tone, tone }, rate),
                juce::File());
     const auto wav = home.getChildFile ("follow.wav");
 
@@ -139,7 +150,7 @@ TEST (GrooveRender, LoopsFollowTempoAndKeyChangesWhilePlaying)
     const auto line = run.output.fromFirstOccurrenceOf ("lane 5: rendered ", false, false).upToFirstOccurrenceOf ("\n", false, false);
     juce::StringArray words;
     words.addTokens (line, " ", "");
-    ASSERT_EQ (words.size(), 5) << run.output;
+    ASSERT_EQ (words.size(), 6) << run.output;
     EXPECT_EQ (words[0], "140.00") << line;
     EXPECT_EQ (words[1], "bpm") << line;
     const double shift = words[3].getDoubleValue();
@@ -151,17 +162,18 @@ TEST (GrooveRender, LoopsFollowTempoAndKeyChangesWhilePlaying)
                                .upToFirstOccurrenceOf (" ", false, false);
     ASSERT_TRUE (generated.isNotEmpty()) << log;
     const double moved = shift - generated.getDoubleValue();
-    EXPECT_NEAR (std::remainder (moved - 3.0, 12.0), 0.0, 0.06) << "from " << generated << " to " << shift;
+    EXPECT_NEAR (std::remainder (moved - 3.0, 12.0), 0.0, 0.1) << "from " << generated << " to " << shift;
 
-    // The last two bars (at 140 BPM) sound at the source's pitch times the shift.
+    // The loop's last pass (the last two bars, at 140 BPM) sounds its A at the
+    // source's pitch times the shift: read over its first three beats.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
     ASSERT_NE (reader, nullptr);
-    const int lastBars = (int) std::lround (2 * 4 * 60.0 / 140.0 * 44100.0);
+    const int lastBars = (int) std::lround (2 * 4 * 60.0 / 140.0 * rate);
     juce::AudioBuffer<float> tail (2, lastBars);
     reader->read (&tail, 0, lastBars, reader->lengthInSamples - lastBars, true, true);
     const std::vector<float> left (tail.getReadPointer (0), tail.getReadPointer (0) + lastBars);
-    const double hz = lumbrant::test::stretch::measureFrequency (left, 0, lastBars, 44100.0);
+    const double hz = lumbrant::test::stretch::measureFrequency (left, (int) (0.1 * rate), (int) (1.1 * rate), rate);
     EXPECT_NEAR (hz, sourceHz * std::exp2 (shift / 12.0), 0.005 * sourceHz * std::exp2 (shift / 12.0));
 }

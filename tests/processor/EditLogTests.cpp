@@ -539,12 +539,15 @@ TEST (EditLog, ReplayKeepsEditsAtTheirFractionsOfANewLength)
 
 TEST (EditLog, LongReplayHoldsOnlyTheStagesReferredToLater)
 {
-    // 200 gain presses on one region, continued on one undo step, then a paste
-    // from stage 50: only the base, stage 50, the input and the output are alive.
+    // 200 gain presses, clears, reverses and normalises with one undo step, then
+    // a paste from stage 50: only the base, stage 50, the input and the output are
+    // ever alive, and the result is that of a replay that keeps every stage.
     const auto base = countingSample (4000);
     Lane lane;
+    const Op kinds[] = { makeOp (5, 0.2, 0.4, 1.0), makeOp (5, 0.2, 0.4, -1.0), makeOp (1, 0.7, 0.71),
+                         makeOp (3, 0.1, 0.9), makeOp (4, 0.3, 0.6), makeOp (4, 0.0, 1.0), makeOp (5, 0.5, 0.5, notANumber) };
     for (int i = 0; i < 200; ++i)
-        logEdit (lane, makeOp (5, 0.2, 0.4, i % 2 == 0 ? 1.0 : -1.0));
+        logEdit (lane, kinds[i % 7]);
     logEdit (lane, makeOp (2, 0.0, 0.1, 0.9, 50));
     lane.undoSnapshots = { { nullptr, {}, 0.0f, 1, 0 } };
 

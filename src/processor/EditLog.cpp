@@ -1,6 +1,7 @@
 // The logged waveform operations and the replay of a lane's edit log (see
 // EditLog.h). Every op reads its input and writes one new buffer; the replay
-// shares every buffer it can by pointer.
+// shares every buffer it can by pointer, and works in place on the stages it
+// made itself once nothing else can read them.
 //
 // Threads: the pure functions run on any thread but the audio thread; logEdit,
 // replayEdits and clearGestureBases with `laneLock` held by the caller.

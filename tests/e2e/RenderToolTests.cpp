@@ -58,7 +58,12 @@ TEST (RenderTool, RefusesBadArgumentsWithAClearMessage)
     for (const auto& c : cases)
     {
         const auto run = runTool (c.args, home);
-        EXPECT_NE (run.exitCode, 0) << c.message;
+        EXPECT_EQ (run.exitCode, 2) << c.message << "\n" << run.output;
         EXPECT_TRUE (run.output.contains (c.message)) << run.output;
     }
+
+    const auto help = runTool ({ "--help" }, home);
+    EXPECT_EQ (help.exitCode, 0);
+    for (const char* flag : { "--tempo-at SECONDS=BPM", "--key-at SECONDS=", "--swing-at SECONDS=VALUE" })
+        EXPECT_TRUE (help.output.contains (flag)) << flag << "\n" << help.output;
 }

@@ -135,7 +135,6 @@ void QuorvelAudioProcessor::clearLaneUnderLock (int lane)
     l.loopRenderedBpm = 0.0;
     ++l.loopRenderSerial;
     resetEditStateUnderLock (l);
-    l.moveBase = nullptr; // an emptied lane has no region-move gesture to finish
     l.waveMin.fill (0.0f);
     l.waveMax.fill (0.0f);
     l.isLoop = false;

@@ -1,7 +1,6 @@
 // Stand-ins for the parts of generation that are not built yet, so that the
-// worker and generate-all run end to end: the prefetch of the next picks, the
-// generate undo and redo, and the loop re-render pass. Each is replaced whole
-// by its own feature.
+// worker and generate-all run end to end: the prefetch of the next picks and the
+// generate undo and redo. Each is replaced whole by its own feature.
 //
 // Threads: the generation worker only; captureSnapshotUnderLock with
 // `laneLock` held by the caller.
@@ -49,7 +48,3 @@ QuorvelAudioProcessor::GenSnapshot QuorvelAudioProcessor::captureSnapshotUnderLo
 
 // Replaced by the generate undo: until it lands undo and redo change nothing.
 void QuorvelAudioProcessor::performUndoRedo (bool) {}
-
-// Replaced by the loop re-render pass: until it lands a loop keeps the render it
-// was committed with.
-void QuorvelAudioProcessor::maintainLoopRender() {}

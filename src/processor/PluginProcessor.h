@@ -583,8 +583,8 @@ private:
         when 8 are held) and clears its sample redo. Lock held. */
     static void pushSampleUndoUnderLock (SampleChannel& lane);
     /** Forgets the waveform edit state of the lane's outgoing sample: clipboard, edit
-        log, snapshots, cuts, flip and slip-gesture state. `slip` and `moveBase` are
-        left to the caller. Lock held. */
+        log, snapshots, cuts, flip state and the slip and region-move gestures.
+        `slip` is left to the caller. Lock held. */
     static void resetEditStateUnderLock (SampleChannel& lane);
 
 public:
@@ -614,6 +614,26 @@ public:
     // stores in `prefetchSwing` the swing the next generate will use while it runs
     // and -1 when it ends; any thread reads it.
     std::atomic<float> prefetchSwing { -1.0f };
+
+    //==============================================================================
+    // Loop re-render maintenance (analysis/LoopMaintenance.cpp). maintainLoopRender
+    // (declared with the generation worker) runs on that worker with no lock held:
+    // it takes `laneLock` to test a lane and again to install its new render, and
+    // renders without it. loopBpmNeedsRender reads nothing but its arguments;
+    // loopRenderDueUnderLock expects `laneLock` held. The edit log it replays onto
+    // each new render is processor/EditLog.h.
+
+    /** Whether a loop rendered for renderBpm (0: its own tempo) must be rendered
+        again for the host: it starts or stops following the host, or the tempo
+        differs by more than 0.03 %. A host tempo that is not a number asks
+        for nothing. */
+    static bool loopBpmNeedsRender (double fileBpm, double hostBpm, bool hostTempoKnown, double renderBpm);
+    /** The lane holds a loop whose render no longer fits its tempo, swing or
+        semitones. Lock held. */
+    bool loopRenderDueUnderLock (int lane) const;
+    /** Test seam, set while no pass runs: told the lane after each re-render,
+        before the pass takes the lane lock again to install it. */
+    std::function<void (int lane)> loopRenderObserver;
 
 private:
     /** The loop flag of the first library entry for the file, when the library

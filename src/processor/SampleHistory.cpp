@@ -5,6 +5,7 @@
 // Threads: any thread that holds `laneLock` (the message thread, the host's state
 // thread, the generation worker's commits). Never the audio thread.
 
+#include "processor/EditLog.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ void QuorvelAudioProcessor::resetEditStateUnderLock (SampleChannel& lane)
     lane.flipSrc = -1;
     lane.flipSource = nullptr;
     lane.flipResult = nullptr;
-    lane.gestureBase = nullptr;
+    clearGestureBases (lane); // their buffers belong to the outgoing audio
     lane.gestureSlip = 0.0f;
     lane.gestureOffset = 0.0f;
     lane.slipNoWrap = false;

@@ -170,3 +170,64 @@ TEST (GrooveRender, ChordLoopsKeepTheirPitchAndFollowTheKey)
         EXPECT_EQ (list->getChildByName ("PACK")->getStringAttribute ("path"), pack.getFullPathName());
     }
 }
+
+TEST (GrooveRender, LoopsFollowTempoAndKeyChangesWhilePlaying)
+{
+    // A library of one bass loop at 120 BPM in A minor: two bars of plucked
+    // eighths, each bar holding A (110 Hz) for its first three beats. The output
+    // is that lane alone, so its pitch can be read from the mix while A sounds.
+    const auto home = lumbrant::test::freshFolder ("follow-home");
+    const auto pack = lumbrant::test::freshFolder ("follow-library");
+    const double sourceHz = 110.0, rate = 44100.0;
+    const double eighths[16] = { 110.0, 110.0, 110.0, 110.0, 110.0, 110.0, 130.81, 130.81,
+                                 110.0, 110.0, 110.0, 110.0, 110.0, 110.0, 164.81, 98.0 };
+    std::vector<float> tone ((size_t) (4.0 * rate));
+    double phase = 0.0;
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        const double sinceNote = std::fmod (t, 0.25); // seconds into its eighth
+        phase += 2.0 * juce::MathConstants<double>::pi * eighths[(size_t) (t / 0.25) % 16] / rate;
+        tone[i] = (float) (std::sin (phase) * (0.15 + 0.45 * std::exp (-sinceNote / 0.06)));
+    }
+    ASSERT_NE (lumbrant::test::writeWav (pack.getChildFile ("Tone Bass Loop 120bpm.wav"), { tone, tone }, rate),
+               juce::File());
+    const auto wav = home.getChildFile ("follow.wav");
+
+    const auto run = runGroove ({ "--library", pack.getFullPathName(), "--bpm", "120", "--bars", "16", "--tempo-at",
+                                  "4=140", "--key-at", "10=C min", "--out", wav.getFullPathName() },
+                                home);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_TRUE (run.output.contains ("lane 5: BASS ")) << run.output;
+
+    // "lane 5: rendered <bpm> bpm shift <semis> swing <swing>"
+    const auto line = run.output.fromFirstOccurrenceOf ("lane 5: rendered ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    juce::StringArray words;
+    words.addTokens (line, " ", "");
+    ASSERT_EQ (words.size(), 6) << run.output;
+    EXPECT_EQ (words[0], "140.00") << line;
+    EXPECT_EQ (words[1], "bpm") << line;
+    const double shift = words[3].getDoubleValue();
+
+    // The generate rendered the loop for A minor; C minor lies 3 semitones up (or 9 down).
+    const auto log = home.getChildFile (".config/Quorvel/lumbrant_log.txt").loadFileAsString();
+    const auto generated = log.fromFirstOccurrenceOf ("LOOP lane 5 ", false, false)
+                               .fromFirstOccurrenceOf ("semis=", false, false)
+                               .upToFirstOccurrenceOf (" ", false, false);
+    ASSERT_TRUE (generated.isNotEmpty()) << log;
+    const double moved = shift - generated.getDoubleValue();
+    EXPECT_NEAR (std::remainder (moved - 3.0, 12.0), 0.0, 0.1) << "from " << generated << " to " << shift;
+
+    // The loop's last pass (the last two bars, at 140 BPM) sounds its A at the
+    // source's pitch times the shift: read over its first three beats.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
+    ASSERT_NE (reader, nullptr);
+    const int lastBars = (int) std::lround (2 * 4 * 60.0 / 140.0 * rate);
+    juce::AudioBuffer<float> tail (2, lastBars);
+    reader->read (&tail, 0, lastBars, reader->lengthInSamples - lastBars, true, true);
+    const std::vector<float> left (tail.getReadPointer (0), tail.getReadPointer (0) + lastBars);
+    const double hz = lumbrant::test::stretch::measureFrequency (left, (int) (0.1 * rate), (int) (1.1 * rate), rate);
+    EXPECT_NEAR (hz, sourceHz * std::exp2 (shift / 12.0), 0.005 * sourceHz * std::exp2 (shift / 12.0));
+}

@@ -11,10 +11,13 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateContainer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace lumbrant::render
 {
@@ -22,6 +25,7 @@ namespace
 {
 constexpr int indexingTimeoutMs = 10 * 60 * 1000;
 constexpr int generateTimeoutMs = 5 * 60 * 1000;
+constexpr int settleTimeoutMs = 20 * 1000; // longest real-time wait for the loops after a change
 
 int fail (const juce::String& message, int exitCode = 1)
 {
@@ -119,6 +123,112 @@ juce::String lastReadyLine()
             return lines[i].substring (at).trimEnd();
     }
     return {};
+}
+
+/** The frames of `bars` bars from the first one on, through the tempo changes. */
+int framesOfBars (const Options& options, double rate)
+{
+    std::vector<TimedChange> tempos;
+    for (const auto& change : options.changes)
+        if (change.kind == TimedChange::Kind::tempo)
+            tempos.push_back (change);
+    std::stable_sort (tempos.begin(), tempos.end(), [] (const auto& x, const auto& y) { return x.seconds < y.seconds; });
+
+    const double beatsWanted = options.bars * 4.0;
+    double beats = 0.0, seconds = 0.0, bpm = options.bpm;
+    for (const auto& change : tempos)
+    {
+        const double span = (change.seconds - seconds) * bpm / 60.0;
+        if (beats + span >= beatsWanted)
+            break;
+        beats += span;
+        seconds = change.seconds;
+        bpm = change.value;
+    }
+    return (int) std::lround ((seconds + (beatsWanted - beats) * 60.0 / bpm) * rate);
+}
+
+/** True when no loop waits for a re-render for the tempo, key and swing in force. */
+bool loopsSettled (QuorvelAudioProcessor& processor)
+{
+    if (processor.loopRenderPending.load())
+        return false;
+    const juce::ScopedLock lock (processor.getLaneLock());
+    for (int lane = 0; lane < QuorvelAudioProcessor::laneCount; ++lane)
+        if (processor.loopRenderDueUnderLock (lane))
+            return false;
+    return true;
+}
+
+/** Plays `frames` samples (into `out` when given), making each change at its time
+    through the setters the editor uses. After a change it keeps the pace of a real
+    host until the loops are re-rendered for it (or settleTimeoutMs passes), so the
+    generation worker gets the time it would get while a host plays. */
+void playWithChanges (QuorvelAudioProcessor& processor, HostTransport& transport, juce::AudioBuffer<float>* out,
+                      int frames, int blockSize, std::vector<TimedChange> changes)
+{
+    const double rate = processor.getSampleRate();
+    std::stable_sort (changes.begin(), changes.end(), [] (const auto& x, const auto& y) { return x.seconds < y.seconds; });
+    const auto frameOf = [rate] (const TimedChange& change) { return (int) std::lround (change.seconds * rate); };
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+    bool pacing = false;
+    double paceStartMs = 0.0;
+    int paceStartFrame = 0;
+    for (int done = 0; done < frames;)
+    {
+        for (; next < changes.size() && frameOf (changes[next]) <= done; ++next)
+        {
+            const auto& change = changes[next];
+            if (change.kind == TimedChange::Kind::tempo)
+                transport.setBpm (change.value);
+            else if (change.kind == TimedChange::Kind::key)
+                processor.setGlobalTargetKey (change.keyRoot, change.keyMinor);
+            else
+                processor.setSwing ((float) change.value);
+            pacing = true;
+            paceStartMs = juce::Time::getMillisecondCounterHiRes();
+            paceStartFrame = done;
+        }
+
+        int n = std::min (blockSize, frames - done);
+        if (next < changes.size())
+            n = std::min (n, frameOf (changes[next]) - done); // the next change starts a block
+        block.setSize (2, n, false, false, true);
+        processor.processBlock (block, midi);
+        midi.clear();
+        if (out != nullptr)
+            for (int c = 0; c < 2; ++c)
+                out->copyFrom (c, done, block, c, 0, n);
+        transport.advance (n);
+        done += n;
+
+        if (! pacing)
+            continue;
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (loopsSettled (processor))
+            pacing = false;
+        else if (now - paceStartMs > settleTimeoutMs)
+        {
+            std::cerr << "lumbrant-render: the loops were not re-rendered within " << settleTimeoutMs / 1000
+                      << " s of a change" << std::endl;
+            pacing = false;
+        }
+        else
+        {
+            const double due = paceStartMs + 1000.0 * (done - paceStartFrame) / rate;
+            if (due > now)
+                std::this_thread::sleep_for (std::chrono::microseconds ((juce::int64) (1000.0 * (due - now))));
+        }
+    }
+}
+
+/** Two decimals, without the sign of a value that rounds to zero. */
+juce::String twoDecimals (double value)
+{
+    return juce::String (std::abs (value) < 0.005 ? 0.0 : value, 2);
 }
 
 /** The processor's own exports, as the editor's export buttons call them; each
@@ -304,13 +414,26 @@ int runGrooveJob (const Options& options)
         return snapshot::writeEditorPng (*processor, options.editor, options.bpm, rate, blockSize,
                                          options.editorPng, options.editorPngName, std::cout, std::cerr);
 
-    const int frames = (int) std::lround (options.bars * 4 * 60.0 / options.bpm * rate);
+    const int frames = framesOfBars (options, rate);
     juce::AudioBuffer<float> out (2, frames);
     out.clear();
     HostTransport transport (options.bpm, rate);
     processor->setPlayHead (&transport);
-    playBlocks (*processor, transport, &out, frames, blockSize);
+    playWithChanges (*processor, transport, &out, frames, blockSize, options.changes);
     processor->setPlayHead (nullptr);
+
+    // What each loop lane holds at the end: the tempo, shift and swing of its render.
+    {
+        const juce::ScopedLock lock (processor->getLaneLock());
+        for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
+        {
+            const auto& lane = processor->lanes[(size_t) l];
+            if (lane.isLoop && lane.loopSource != nullptr)
+                std::cout << "lane " << l << ": rendered " << twoDecimals (lane.loopRenderedBpm) << " bpm shift "
+                          << twoDecimals (lane.loopRenderedPitch) << " swing " << twoDecimals (lane.loopRenderedSwing)
+                          << std::endl;
+        }
+    }
 
     if (options.meters)
         printMeters (*processor, std::cout);

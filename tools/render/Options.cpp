@@ -87,6 +87,34 @@ bool parseSize (const juce::String& text, int& width, int& height)
         && parseWhole (trimmed.substring (cross + 1), 1, 16384, height);
 }
 
+/** "SECONDS=VALUE" of --tempo-at, --key-at or --swing-at: a time 0..3600 s, then
+    a tempo 20..400, a key name or a swing 0..1. */
+juce::String parseTimedChange (TimedChange::Kind kind, const juce::String& text, Options& options)
+{
+    TimedChange change;
+    change.kind = kind;
+    const int at = text.indexOfChar ('=');
+    const auto given = text.substring (at + 1).trim();
+    const bool timed = at > 0 && parseNumber (text.substring (0, at), 0.0, 3600.0, change.seconds);
+    switch (kind)
+    {
+        case TimedChange::Kind::tempo:
+            if (! timed || ! parseNumber (given, 20.0, 400.0, change.value))
+                return "--tempo-at needs SECONDS=BPM with a tempo between 20 and 400";
+            break;
+        case TimedChange::Kind::key:
+            if (! timed || ! parseKeyName (given.unquoted(), change.keyRoot, change.keyMinor))
+                return "--key-at needs SECONDS=KEY with a key such as \"C min\"";
+            break;
+        case TimedChange::Kind::swing:
+            if (! timed || ! parseNumber (given, 0.0, 1.0, change.value))
+                return "--swing-at needs SECONDS=VALUE with a swing between 0 and 1";
+            break;
+    }
+    options.changes.push_back (change);
+    return {};
+}
+
 /** One command-line option: its flag, the argument it takes (none when null),
     its help line and what it does with the argument. */
 struct OptionRow
@@ -157,6 +185,13 @@ const std::vector<OptionRow>& optionTable()
           [] (const juce::String& v, Options& o) { return parseLaneOption ("--fx", v, o); } },
         { "--param", "ID=VALUE", "set a host parameter (st<lane>_<key>) to a value in its own unit",
           [] (const juce::String& v, Options& o) { return parseLaneOption ("--param", v, o); } },
+        { "--tempo-at", "SECONDS=BPM", "change the host tempo that many seconds into the groove (repeatable)",
+          [] (const juce::String& v, Options& o) { return parseTimedChange (TimedChange::Kind::tempo, v, o); } },
+        { "--key-at", "SECONDS=\"C min\"", "change the target key of every lane then (repeatable)",
+          [] (const juce::String& v, Options& o) { return parseTimedChange (TimedChange::Kind::key, v, o); } },
+        { "--swing-at", "SECONDS=VALUE", "change the swing, 0..1, then (repeatable); after each change the "
+          "groove keeps a host's pace until its loops are re-rendered",
+          [] (const juce::String& v, Options& o) { return parseTimedChange (TimedChange::Kind::swing, v, o); } },
         { "--export-wav", "FILE", "after the render, export the mix (or --export-lane) as a 44.1 kHz 24-bit WAV",
           [] (const juce::String& v, Options& o)
           {
@@ -280,6 +315,8 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
     if (options.editorPngName.isEmpty()
         && (args.contains ("--size") || args.contains ("--show") || args.contains ("--select-row") || args.contains ("--ticks")))
         return "--size, --show, --select-row and --ticks go with --editor-png";
+    if (options.vst3Bundle.isNotEmpty() && ! options.changes.empty())
+        return "--tempo-at, --key-at and --swing-at play with the groove job, not with --vst3";
     if (options.vst3Bundle.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))
         return "--export-wav and --export-midi run in-process, not with --vst3";
     const bool stateInput = options.stateIn != juce::File() || options.grooveLoad != juce::File();

@@ -16,6 +16,23 @@ namespace lumbrant::render
     text, empty on success. */
 using LaneSetting = std::function<juce::String (QuorvelAudioProcessor&)>;
 
+/** A setting the groove job changes while it plays, `seconds` after the first bar
+    (--tempo-at, --key-at, --swing-at). */
+struct TimedChange
+{
+    enum class Kind
+    {
+        tempo, // the host's tempo: `value` beats per minute
+        key,   // the target key of every lane: keyRoot (C = 0) and keyMinor
+        swing  // the swing: `value` 0..1
+    };
+    Kind kind = Kind::tempo;
+    double seconds = 0.0;
+    double value = 0.0;
+    int keyRoot = 0;
+    bool keyMinor = false;
+};
+
 /** A sample file for one lane (--lane). */
 struct LaneFile
 {
@@ -50,6 +67,7 @@ struct Options
     juce::File editorPng;
     juce::String editorPngName;       // FILE as given, for the printed line
     lumbrant::snapshot::Request editor;
+    std::vector<TimedChange> changes; // --tempo-at, --key-at, --swing-at, in command-line order
     juce::File exportWav;             // --export-wav: the processor's WAV export after the groove
     juce::File exportMidi;            // --export-midi: its MIDI export
     int exportLane = -1;              // --export-lane: 0..8, or -1 for the mix / all lanes

@@ -14,6 +14,7 @@
 // buffer is allocated, no exception leaves, and a block that is not a state of
 // this plug-in changes nothing.
 
+#include "processor/EditLog.h"
 #include "processor/LaneAccess.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateAudioText.h"
@@ -354,8 +355,7 @@ void forgetEditHistory (Lane& l)
 {
     l.undoSnapshots.clear();
     l.redoSnapshots.clear();
-    l.gestureBase = nullptr;
-    l.moveBase = nullptr;
+    clearGestureBases (l);
     if (l.clipboard.getNumChannels() > 0 || l.clipboard.getNumSamples() > 0)
         l.clipboard = juce::AudioBuffer<float>();
     l.flipSource = nullptr;
@@ -364,16 +364,17 @@ void forgetEditHistory (Lane& l)
     l.gainRegionEnd = -1;
 }
 
-// TODO(edit log): shift with slipBuffer (current, n, wrap) once the edit log is
-// merged; until then a stored slip is kept as a value and the audio unshifted.
-BufferPtr slipForRestore (const BufferPtr& current, int, bool)
+/** The stored slip applied to audio that does not carry it yet. */
+BufferPtr slipForRestore (const BufferPtr& current, int shift, bool wrap)
 {
-    return current;
+    return current == nullptr || shift == 0 ? current : slipBuffer (*current, shift, wrap);
 }
 
-// TODO(edit log): replayEdits (lane, lane.unedited) once the edit log is merged.
-// Until then a loop keeps its fresh render with the stored slip and cuts.
-void replayForRestore (Lane&) {}
+/** A loop's edits rebuilt on its fresh render. */
+void replayForRestore (Lane& l)
+{
+    replayEdits (l, l.unedited);
+}
 
 /** Applies one TUNE element to lane c: the steps of a lane restore, in order. */
 void restoreLane (Processor& p, const Document& d, const Xml& tune, int c, bool fromVersion14)

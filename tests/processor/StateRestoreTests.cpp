@@ -2,6 +2,7 @@
 // saved again, the same audio per lane), the rules that span several values, and
 // a table of damaged and hostile blocks that each leave a consistent processor.
 
+#include "processor/EditLog.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateAudioText.h"
 #include "support/GenerationFixtures.h"
@@ -27,6 +28,7 @@ using namespace lumbrant::test;
 namespace
 {
 using Processor = QuorvelAudioProcessor;
+using Lane = Processor::SampleChannel;
 
 struct FreshProcessor
 {
@@ -185,6 +187,49 @@ TEST (StateRestore, AMissingFileKeepsItsPathAndItsEditedAudio)
     EXPECT_EQ (tune->getStringAttribute ("samplePath"), shot.getFullPathName());
     EXPECT_NE (tune->getChildByName ("EDITED_AUDIO"), nullptr);
     EXPECT_TRUE (logLines().joinIntoString ("\n").contains ("STATE lane 1: sample not loaded, path kept"));
+}
+
+TEST (StateRestore, ALoopsEditsAreReplayedOnItsFreshRender)
+{
+    // A bass loop with a reversed region and a stored slip, saved at 124 bpm and
+    // restored under a host at 110: the lane plays the log replayed on the new
+    // render, not the saved audio of the old tempo.
+    const auto files = writeSessionFiles (freshFolder ("state-loop-edit"));
+    Lane::EditOp reverse;
+    reverse.t = EditOpType::reverse;
+    reverse.a = 0.25;
+    reverse.b = 0.5;
+    FreshProcessor first;
+    primeHostTempo (first.processor, 124.0);
+    ASSERT_TRUE (first.processor.loadSample (5, files.bassLoop));
+    int savedFrames = 0;
+    {
+        const juce::ScopedLock lock (first.processor.getLaneLock());
+        auto& l = first.processor.lanes[5];
+        ASSERT_TRUE (l.isLoop);
+        l.current = applyLoggedOp (reverse, l.current, l.unedited, nullptr, l.bars);
+        logEdit (l, reverse);
+        savedFrames = l.current->getNumSamples();
+    }
+    const auto saved = savedState (first.processor);
+
+    FreshProcessor second;
+    primeHostTempo (second.processor, 110.0);
+    restoreState (second.processor, saved);
+    const juce::ScopedLock lock (second.processor.getLaneLock());
+    const auto& l = second.processor.lanes[5];
+    ASSERT_NE (l.unedited, nullptr);
+    ASSERT_NE (l.current, nullptr);
+    EXPECT_GT (l.current->getNumSamples(), savedFrames); // rendered for the slower tempo
+    EXPECT_EQ (l.editLog.size(), 1u);
+    EXPECT_EQ (l.active, 1);
+    const auto expected = applyLoggedOp (reverse, l.unedited, l.unedited, nullptr, l.bars);
+    ASSERT_EQ (expected->getNumSamples(), l.current->getNumSamples());
+    for (int c = 0; c < expected->getNumChannels(); ++c)
+        EXPECT_EQ (std::memcmp (expected->getReadPointer (c), l.current->getReadPointer (c),
+                                sizeof (float) * (size_t) expected->getNumSamples()),
+                   0)
+            << "channel " << c;
 }
 
 TEST (StateRestore, NeverOpensASamplePathThatIsNotARegularFile)

@@ -1,0 +1,66 @@
+#pragma once
+
+// Small numeric helpers the effect stages share. Plain inline functions; any thread.
+
+#include <cmath>
+#include <cstring>
+
+namespace QuorvelFx
+{
+constexpr double pi = 3.141592653589793;
+constexpr double twoPi = 6.283185307179586;
+
+/** Feedback and filter memories settle to exact zero instead of running on as
+    ever smaller (and, on many processors, ever slower) denormals. */
+inline double flushTiny (double x) noexcept { return std::abs (x) < 1.0e-20 ? 0.0 : x; }
+
+/** Two doubles in one vector register (a GCC and Clang vector extension): the
+    stages that run two signals through one design (left and right, or mid and
+    side) hold them as pairs. */
+using Pair = double __attribute__ ((vector_size (16)));
+using FloatPair = float __attribute__ ((vector_size (8)));
+
+inline Pair flushTiny (Pair x) noexcept
+{
+    return x * x < 1.0e-40 ? Pair {} : x;
+}
+
+/** Each value rounded to float precision. */
+inline Pair roundedToFloat (Pair x) noexcept
+{
+    return __builtin_convertvector (__builtin_convertvector (x, FloatPair), Pair);
+}
+
+inline Pair loadPair (const double* p) noexcept
+{
+    Pair v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+/** x truncated to an int within lo..hi; not a number gives lo. */
+inline int truncatedWithin (double x, int lo, int hi) noexcept
+{
+    if (! (x > (double) lo))
+        return lo;
+    return x < (double) hi ? (int) x : hi;
+}
+
+/** Coefficient of a one-pole smoother with time constant `seconds`. */
+inline double smoothingPole (double seconds, double sampleRate) noexcept
+{
+    return std::exp (-1.0 / (seconds * sampleRate));
+}
+
+/** The Pade approximation of tanh the drive stages use: odd, exactly +-1 at +-3,
+    and held at +-1 beyond +-4. */
+inline double padeTanh (double y) noexcept
+{
+    if (y > 4.0)
+        return 1.0;
+    if (y < -4.0)
+        return -1.0;
+    const double y2 = y * y;
+    return (y2 + 27.0) * y / (9.0 * y2 + 27.0);
+}
+} // namespace QuorvelFx

@@ -2,6 +2,7 @@
 
 #include "DemoPack.h"
 #include "HostTransport.h"
+#include "LaneOptions.h"
 #include "common/WavOutput.h"
 
 #include "library/SampleCategory.h"
@@ -103,12 +104,50 @@ juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<j
     }
     return {};
 }
+
+/** Indexes the folders and sends GENERATE ALL; returns an error text, empty on success. */
+juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders)
+{
+    if (const auto problem = indexFolders (processor, folders); problem.isNotEmpty())
+        return problem;
+
+    const double requested = juce::Time::getMillisecondCounterHiRes();
+    processor.generateAll();
+    const uint32_t request = processor.generateRequestCounter.load();
+    const bool served = waitUntil ([&] { return processor.generateServed (request); }, generateTimeoutMs);
+    if (! served)
+        return "GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s";
+    const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
+
+    {
+        const juce::ScopedLock lock (processor.getLaneLock());
+        for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
+        {
+            const auto& lane = processor.lanes[(size_t) l];
+            if (lane.samplePath.isEmpty())
+            {
+                std::cout << "lane " << l << ": empty" << std::endl;
+                continue;
+            }
+            const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
+            std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
+        }
+    }
+
+    const auto ready = lastReadyLine();
+    std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
+    std::cout << "request served in " << servedMs << " ms" << std::endl;
+
+    return {};
+}
 } // namespace
 
 int runGrooveJob (const Options& options)
 {
+    // Lanes given one by one are all that plays: no generate, no demo pack.
+    const bool generate = ! options.libraries.isEmpty() || options.laneFiles.empty();
     std::vector<juce::File> folders;
-    if (options.libraries.isEmpty())
+    if (options.libraries.isEmpty() && generate)
     {
         const auto demo = demoPackFolder();
         const auto problem = writeDemoPack (demo);
@@ -149,38 +188,35 @@ int runGrooveJob (const Options& options)
         processor->setPlayHead (nullptr);
     }
 
-    if (const auto problem = indexFolders (*processor, folders); problem.isNotEmpty())
-        return fail (problem);
-
     if (options.keyRoot >= 0)
         processor->setGlobalTargetKey (options.keyRoot, options.keyMinor);
 
-    const double requested = juce::Time::getMillisecondCounterHiRes();
-    processor->generateAll();
-    const uint32_t request = processor->generateRequestCounter.load();
-    const bool served = waitUntil ([&] { return processor->generateServed (request); }, generateTimeoutMs);
-    if (! served)
-        return fail ("GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s");
-    const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
+    if (generate)
+        if (const auto problem = generateFrom (*processor, folders); problem.isNotEmpty())
+            return fail (problem);
 
+    for (const auto& laneFile : options.laneFiles)
     {
-        const juce::ScopedLock lock (processor->getLaneLock());
-        for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
-        {
-            const auto& lane = processor->lanes[(size_t) l];
-            if (lane.samplePath.isEmpty())
-            {
-                std::cout << "lane " << l << ": empty" << std::endl;
-                continue;
-            }
-            const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
-            std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
-        }
+        if (! processor->loadSample (laneFile.lane, laneFile.file))
+            return fail ("could not load " + laneFile.file.getFullPathName() + " into lane " + juce::String (laneFile.lane)
+                         + " (see the log)");
+        std::cout << "lane " << laneFile.lane << ": " << laneFile.file.getFullPathName() << std::endl;
     }
 
-    const auto ready = lastReadyLine();
-    std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
-    std::cout << "request served in " << servedMs << " ms" << std::endl;
+    for (const auto& setting : options.settings)
+        if (const auto problem = setting (*processor); problem.isNotEmpty())
+        {
+            std::cerr << "lumbrant-render: " << problem << std::endl;
+            return badArgumentsExitCode;
+        }
+
+    // The transport stops, then starts from beat 0, as when the user presses play:
+    // every lane starts on its own (a lane loaded while it ran would wait).
+    {
+        juce::AudioBuffer<float> stopped (2, blockSize);
+        juce::MidiBuffer midi;
+        processor->processBlock (stopped, midi);
+    }
 
     const int frames = (int) std::lround (options.bars * 4 * 60.0 / options.bpm * rate);
     juce::AudioBuffer<float> out (2, frames);
@@ -190,7 +226,10 @@ int runGrooveJob (const Options& options)
     playBlocks (*processor, transport, &out, frames, blockSize);
     processor->setPlayHead (nullptr);
 
-    if (const auto problem = wav::writeWav (options.out, out, rate); problem.isNotEmpty())
+    if (options.meters)
+        printMeters (*processor, std::cout);
+
+    if (const auto problem = wav::writeWav (options.out, out, rate, renderBits); problem.isNotEmpty())
         return fail (problem);
     std::cout << "wrote " << options.out.getFullPathName() << " (" << options.bars << " bars at " << options.bpm
               << " bpm)" << std::endl;

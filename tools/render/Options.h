@@ -2,8 +2,25 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <vector>
+
+class QuorvelAudioProcessor;
+
 namespace lumbrant::render
 {
+/** A change to the processor that an option asks for, made through the same
+    public setters the editor uses once the lanes are filled. Returns an error
+    text, empty on success. */
+using LaneSetting = std::function<juce::String (QuorvelAudioProcessor&)>;
+
+/** A sample file for one lane (--lane). */
+struct LaneFile
+{
+    int lane = 0;
+    juce::File file;
+};
+
 /** The command line of lumbrant-render. */
 struct Options
 {
@@ -18,6 +35,9 @@ struct Options
     juce::File out;
     double sampleRate = 44100.0;
     int blockSize = 512;
+    std::vector<LaneFile> laneFiles;  // --lane: lanes filled without a generate
+    std::vector<LaneSetting> settings; // lane effect options and --param, in command-line order
+    bool meters = false;              // --meters: print every lane's meters after the render
 };
 
 /** Reads a key name: a note letter A..G (either case), an optional "#" or "b",
@@ -25,8 +45,19 @@ struct Options
     "A min", "C# maj" or "Bb minor". False for anything else. */
 bool parseKeyName (const juce::String& text, int& root, bool& minor);
 
-/** Parses argv; returns an error text (empty on success). */
+/** A plain decimal number within lo..hi (no NaN, no infinity, no trailing text). */
+bool parseNumber (const juce::String& text, double lo, double hi, double& out);
+
+/** Parses argv; returns an error text (empty on success), or usage() for --help. */
 juce::String parseOptions (const juce::StringArray& args, Options& options);
 
+/** The option table, as --help prints it. */
 juce::String usage();
+
+/** The render is written as 32-bit float, as a host's bus carries it: a lane
+    above full scale is kept, not clipped, so what the engine made can be measured. */
+constexpr int renderBits = 32;
+
+/** Process exit code for a command line that could not be read. */
+constexpr int badArgumentsExitCode = 2;
 } // namespace lumbrant::render

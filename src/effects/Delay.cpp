@@ -52,9 +52,8 @@ void DelayState::prepare (double rate)
 
 void DelayState::reset() noexcept
 {
-    std::fill (lineLeft.begin(), lineLeft.end(), 0.0f);
-    std::fill (lineRight.begin(), lineRight.end(), 0.0f);
     writeIndex = 0;
+    written = 0;
     smoothedDelay = 0.0;
     std::fill (std::begin (filters), std::end (filters), 0.0);
     started = false;
@@ -114,14 +113,9 @@ void DelayState::process (float* left, float* right, int n, const Params& params
         smoothed += (target - smoothed) * glide;
 
         // Read before write: the newest sample a read can reach is the previous one.
-        double p = (double) write - smoothed;
-        if (p < 0.0)
-            p += (double) length;
-        const int i0 = std::min ((int) p, length - 1);
-        const int i1 = i0 + 1 == length ? 0 : i0 + 1;
-        const double frac = p - (double) i0;
-        const double yL = (double) lineL[i0] + ((double) lineL[i1] - (double) lineL[i0]) * frac;
-        const double yR = (double) lineR[i0] + ((double) lineR[i1] - (double) lineR[i0]) * frac;
+        const LineRead read (write, smoothed, length, written);
+        const double yL = read.from (lineL);
+        const double yR = read.from (lineR);
 
         const double inL0 = left[i], inR0 = right[i];
         double inL, inR;
@@ -144,6 +138,8 @@ void DelayState::process (float* left, float* right, int n, const Params& params
         right[i] = (float) (inR0 + yR * wet);
         if (++write == length)
             write = 0;
+        if (written < length)
+            ++written;
     }
 
     writeIndex = write;

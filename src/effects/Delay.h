@@ -26,7 +26,10 @@ struct DelayState
     void prepare (double rate);
 
     /** Clears both lines, the write index, the filter memories and the smoothed
-        delay; the next block starts at its target delay. */
+        delay; the next block starts at its target delay. The lines are cleared
+        by forgetting what they hold (a sample written before the clear reads as
+        0), so a clear costs the same short time whatever the rate: nine lanes
+        clearing in one block must not cost megabytes of writes. */
     void reset() noexcept;
 
     /** In place on a stereo block, with the delay table's record (SYNC, TIME ms,
@@ -41,6 +44,7 @@ struct DelayState
     std::vector<float> lineLeft, lineRight;
     int lineLength = 0;         // samples; 0 before prepare
     int writeIndex = 0;
+    int written = 0;            // samples written since the last clear, up to lineLength
     double sampleRate = 44100.0;
     double smoothedDelay = 0.0; // samples
     double filters[6] = {};     // per line: two high-cut one-poles, one low-cut one-pole

@@ -2,6 +2,7 @@
 
 // Small numeric helpers the effect stages share. Plain inline functions; any thread.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,43 @@ inline Pair loadPair (const double* p) noexcept
     std::memcpy (&v, p, sizeof v);
     return v;
 }
+
+/** Where a delay line of `length` samples is read `delay` samples (at least 1)
+    behind its write index, before this sample is written: the two neighbouring
+    indexes, the fraction between them, and whether each holds a sample written
+    since the line was last cleared (`written` samples ago at most; a line clears
+    by forgetting, so anything older reads as 0). */
+struct LineRead
+{
+    int i0, i1;
+    double frac;
+    bool valid0, valid1;
+
+    LineRead (int write, double delay, int length, int written) noexcept
+    {
+        double p = (double) write - delay;
+        if (p < 0.0)
+            p += (double) length;
+        i0 = std::min ((int) p, length - 1);
+        i1 = i0 + 1 == length ? 0 : i0 + 1;
+        frac = p - (double) i0;
+        valid0 = valid1 = true;
+        if (written < length)
+        {
+            const int age0 = write - i0 > 0 ? write - i0 : write - i0 + length; // 1..length
+            valid0 = age0 <= written;
+            valid1 = age0 > 1 && age0 - 1 <= written; // age 1: i1 is the slot being written
+        }
+    }
+
+    /** The interpolated value of `line` at this position. */
+    double from (const float* line) const noexcept
+    {
+        const double a = valid0 ? (double) line[i0] : 0.0;
+        const double b = valid1 ? (double) line[i1] : 0.0;
+        return a + (b - a) * frac;
+    }
+};
 
 /** x truncated to an int within lo..hi; not a number gives lo. */
 inline int truncatedWithin (double x, int lo, int hi) noexcept

@@ -49,9 +49,8 @@ void ReverbState::prepare (double rate)
 
 void ReverbState::reset() noexcept
 {
-    for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
     lineWrite = 0;
+    lineWritten = 0;
     for (int k = 0; k < lineCount; ++k)
     {
         smoothedLength[k] = 0.0;
@@ -117,8 +116,8 @@ void ReverbState::process (float* left, float* right, int n, const Params& param
     float* pd = preDelay.data.data();
     int pdIndex = preDelay.index;
     double low = lowCut;
-    const double size1 = (double) lineSize;
     int write = lineWrite;
+    int written = lineWritten;
 
     for (int i = 0; i < n; ++i)
     {
@@ -154,14 +153,7 @@ void ReverbState::process (float* left, float* right, int n, const Params& param
             s[k] = ns;
 
             const double swing = (k & 1) ? depth * s[k] : -depth * s[k];
-            double p = (double) write - (smoothedLength[k] + swing);
-            if (p < 0.0)
-                p += size1;
-            const int i0 = std::min ((int) p, lineSize - 1);
-            const int i1 = i0 + 1 == lineSize ? 0 : i0 + 1;
-            const double frac = p - (double) i0;
-            const float* line = lines[k].data();
-            const double sample = (double) line[i0] + ((double) line[i1] - (double) line[i0]) * frac;
+            const double sample = LineRead (write, smoothedLength[k] + swing, lineSize, written).from (lines[k].data());
             damping[k] = flushTiny (damping[k] + (sample - damping[k]) * h);
             y[k] = gain[k] * damping[k];
         }
@@ -179,6 +171,8 @@ void ReverbState::process (float* left, float* right, int n, const Params& param
             lines[k][(size_t) write] = (float) flushTiny (y[k] * norm + sign[k] * diffused);
         if (++write == lineSize)
             write = 0;
+        if (written < lineSize)
+            ++written;
 
         left[i] = (float) (left[i] + (mid + side) * wet);
         right[i] = (float) (right[i] + (mid - side) * wet);
@@ -189,6 +183,7 @@ void ReverbState::process (float* left, float* right, int n, const Params& param
         phase[k] = std::fmod (phase[k] + step[k] * n, twoPi);
 
     lineWrite = write;
+    lineWritten = written;
     preDelay.index = pdIndex;
     lowCut = low;
 }

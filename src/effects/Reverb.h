@@ -38,10 +38,13 @@ struct ReverbState
     };
 
     // The eight lines have one size and move their write indexes together, so one
-    // index serves them all.
+    // index serves them all. They clear by forgetting: a sample written before
+    // the last clear reads as 0, so nine lanes clearing in one block do not write
+    // their lines over.
     std::vector<float> lines[lineCount];
     int lineSize = 0;          // samples; 0 before prepare
     int lineWrite = 0;
+    int lineWritten = 0;       // samples written since the last clear, up to lineSize
     double smoothedLength[lineCount] = {}; // samples
     double damping[lineCount] = {};        // one-pole low-pass state per line
     double phase[lineCount] = {};          // modulation phase, radians

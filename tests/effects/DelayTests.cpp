@@ -132,13 +132,24 @@ TEST (Delay, FullFeedbackOnLoudNoiseStaysBounded)
 
 TEST (Delay, ResetClearsTheLines)
 {
+    // Noise over the whole line (more than 2.05 s), then a clear: whatever the
+    // lines held, the next reads are silence.
     QuorvelFx::DelayState delay;
     delay.prepare (rate);
-    auto impulse = stereoImpulse (512);
-    delay.process (impulse.left.data(), impulse.right.data(), 512, openDelay ({ { row::time, 5.0f } }), 120.0);
+    const auto record = openDelay ({ { row::time, 5.0f }, { row::feedback, 90.0f } });
+    auto noise = stereoNoise (0.5, 100000);
+    inBlocks (noise, 512, [&] (float* l, float* r, int n) { delay.process (l, r, n, record, 120.0); });
     delay.reset();
-    StereoSignal silence (8192);
-    delay.process (silence.left.data(), silence.right.data(), 8192, openDelay ({ { row::time, 5.0f } }), 120.0);
-    EXPECT_LT (peakDb (silence.left, 0, 8192), -300.0 + 1.0);
+    StereoSignal silence (100000);
+    inBlocks (silence, 512, [&] (float* l, float* r, int n) { delay.process (l, r, n, record, 120.0); });
+    EXPECT_EQ (peakDb (silence.left, 0, silence.frames()), -300.0);
+    EXPECT_EQ (peakDb (silence.right, 0, silence.frames()), -300.0);
     EXPECT_EQ (delay.lineLength, (int) (2.05 * rate) + 16);
+
+    // And an impulse after the clear echoes as from fresh lines.
+    auto impulse = stereoImpulse (1000);
+    delay.reset();
+    delay.process (impulse.left.data(), impulse.right.data(), 1000, openDelay ({ { row::time, 5.0f }, { row::feedback, 0.0f } }), 120.0);
+    const auto fresh = delayed (stereoImpulse (1000), openDelay ({ { row::time, 5.0f }, { row::feedback, 0.0f } }));
+    EXPECT_EQ (impulse.left, fresh.left);
 }

@@ -87,12 +87,14 @@ TEST (Reverb, ResetStartsFromSilenceWithTheStartingPhases)
 {
     QuorvelFx::ReverbState reverb;
     reverb.prepare (rate);
-    auto noise = stereoNoise (0.5, 4096);
+    // Noise over more than the lines hold, then a clear.
+    auto noise = stereoNoise (0.5, 20000);
     reverb.process (noise.left.data(), noise.right.data(), noise.frames(), effectRecord (QuorvelFx::reverb));
     reverb.reset();
     EXPECT_DOUBLE_EQ (reverb.phase[1], 1.1);
     EXPECT_DOUBLE_EQ (reverb.phase[7], 2.0);
-    StereoSignal silence (4096);
-    reverb.process (silence.left.data(), silence.right.data(), 4096, effectRecord (QuorvelFx::reverb));
-    EXPECT_EQ (peakDb (silence.left, 0, 4096), -300.0);
+    StereoSignal silence (20000);
+    reverb.process (silence.left.data(), silence.right.data(), 20000, effectRecord (QuorvelFx::reverb));
+    EXPECT_EQ (peakDb (silence.left, 0, 20000), -300.0);
+    EXPECT_EQ (peakDb (silence.right, 0, 20000), -300.0);
 }

@@ -120,13 +120,6 @@ void runPreEffects (Processor& processor, int lane, const QuorvelFx::Records& fx
     }
 }
 
-/** Sidechain pump on the lane, driven by its source's phase curve. */
-void runPump (Processor& processor, int lane, const QuorvelPump::Params& pump, const float* phase, float* left,
-              float* right, int n, double sampleRate) noexcept
-{
-    processor.pumpStates[(size_t) lane].process (left, right, phase, n, pump, sampleRate);
-}
-
 /** True when every sample of both channels is a finite number. */
 bool isFinite (const float* left, const float* right, int n) noexcept
 {
@@ -274,9 +267,10 @@ void runLaneChains (Processor& processor, Block& block, juce::AudioBuffer<float>
                 runPreEffects (processor, l, fx, left, right, n);
             }
 
+            // The pump follows the phase curve of the source it listens to.
             if (QuorvelPump::runs (ch.pump))
-                runPump (processor, l, QuorvelPump::clamp (ch.pump), processor.pumpPhase[(size_t) pumpSlot (ch.pump)].data(),
-                         left, right, n, block.sampleRate);
+                processor.pumpStates[(size_t) l].process (left, right, processor.pumpPhase[(size_t) pumpSlot (ch.pump)].data(),
+                                                          n, QuorvelPump::clamp (ch.pump), block.sampleRate);
             else
                 processor.pumpStates[(size_t) l].reset();
 

@@ -131,7 +131,7 @@ TEST (LaneEffectsRender, UnreadableLaneOptionsAreRefusedWithExitCode2)
     const Case cases[] = {
         { { "--eq", "0:9:3:gain=1" }, "set 0..4" },
         { { "--eq", "0:0:3:color=red" }, "unknown key \"color\"" },
-        { { "--eq", "0:0:3:slope=36" }, "slope needs 12, 24 or 48" },
+        { { "--eq", "0:0:3:slope=36" }, "slope needs a value between 0 and 2 or one of 12, 24, 48" },
         { { "--eq-opt", "0:out=nan" }, "out needs a value between -15 and 15" },
         { { "--pump", "5:shape=WOBBLE" }, "shape needs" },
         { { "--pump", "12:on=1" }, "lane 0..8" },

@@ -2,7 +2,7 @@
 // the switch, the stereo effect's host parameters and their gestures.
 
 #include "processor/PluginProcessor.h"
-#include "support/ProcessorHarness.h"
+#include "support/HostListener.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +20,26 @@ bool equalRecords (const QuorvelFx::Params& a, const QuorvelFx::Params& b)
     return a.on == b.on && std::equal (std::begin (a.v), std::end (a.v), std::begin (b.v));
 }
 
-/** Counts host notifications; on each parameter change it asks another thread
-    whether the lane lock is free, as a host's state thread would need it. */
-struct HostListener : juce::AudioProcessorListener
+/** A host that, on every parameter change, asks another thread whether the lane
+    lock is free, as a host's state thread would need it; counts the refusals. */
+struct LockProbingHost : lumbrant::test::HostListener
 {
-    QuorvelAudioProcessor& processor;
-    int changes = 0, gestureBegins = 0, gestureEnds = 0, lockBusy = 0;
-    explicit HostListener (QuorvelAudioProcessor& p) : processor (p) {}
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    int lockBusy = 0;
+    explicit LockProbingHost (QuorvelAudioProcessor& processor)
     {
-        ++changes;
-        bool taken = false;
-        std::thread other ([&]
+        onChange = [this, &processor]
         {
-            taken = processor.getLaneLock().tryEnter();
-            if (taken)
-                processor.getLaneLock().exit();
-        });
-        other.join();
-        lockBusy += taken ? 0 : 1;
+            bool taken = false;
+            std::thread other ([&]
+            {
+                taken = processor.getLaneLock().tryEnter();
+                if (taken)
+                    processor.getLaneLock().exit();
+            });
+            other.join();
+            lockBusy += taken ? 0 : 1;
+        };
     }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestureBegins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestureEnds; }
 };
 } // namespace
 
@@ -126,7 +122,7 @@ TEST (EffectSettings, RecordsAreClampedAndResetsKeepTheSwitch)
 TEST (EffectSettings, TheStereoRecordIsTheHostParametersWrittenOutsideTheLaneLock)
 {
     QuorvelAudioProcessor p;
-    HostListener host (p);
+    LockProbingHost host (p);
     p.addListener (&host);
 
     auto stereo = p.getChannelFx (3, QuorvelFx::stereo);

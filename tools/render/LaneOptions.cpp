@@ -17,7 +17,7 @@ using Processor = QuorvelAudioProcessor;
 template <typename Record>
 struct Field
 {
-    const char* key;
+    juce::String key;
     double lo, hi;
     bool whole;
     juce::StringArray names;
@@ -105,11 +105,24 @@ juce::String splitLane (const juce::String& flag, const juce::String& text, int&
     return {};
 }
 
-template <typename Record>
-void applyAll (Record& record, const std::vector<std::function<void (Record&)>>& edits)
+/** Reads a key=value list into edits of a record, then queues the setting that
+    reads the lane's record (`get`), applies the edits and writes it back (`set`). */
+template <typename Record, typename Get, typename Set>
+juce::String queueEdits (const juce::String& flag, const juce::String& pairs, const std::vector<Field<Record>>& fields,
+                         Options& options, Get get, Set set)
 {
-    for (const auto& edit : edits)
-        edit (record);
+    std::vector<std::function<void (Record&)>> edits;
+    if (auto problem = readFields (flag, pairs, fields, edits); problem.isNotEmpty())
+        return problem;
+    options.settings.push_back ([=] (Processor& p)
+    {
+        Record record = get (p);
+        for (const auto& edit : edits)
+            edit (record);
+        set (p, record);
+        return juce::String();
+    });
+    return {};
 }
 
 //==============================================================================
@@ -145,30 +158,13 @@ juce::String readEq (const juce::String& text, Options& options)
         { "freq", 20, 20000, false, {}, [] (Band& b, double v) { b.freq = (float) v; } },
         { "gain", -60, 24, false, {}, [] (Band& b, double v) { b.gain = (float) v; } },
         { "q", 0.2, 10, false, {}, [] (Band& b, double v) { b.q = (float) v; } },
-        { "slope", 0, 48, true, {}, [] (Band& b, double v) { b.slope = v >= 12 ? (int) v / 24 : (int) v; } },
+        { "slope", 0, 2, true, { "12", "24", "48" }, [] (Band& b, double v) { b.slope = (int) v; } }, // dB/octave or code
         { "on", 0, 1, true, switchNames, [] (Band& b, double v) { b.on = v > 0.5; } },
     };
-    std::vector<std::function<void (Band&)>> edits;
-    if (auto problem = readFields ("--eq", parts[2], fields, edits); problem.isNotEmpty())
-        return problem;
-    // Slopes are 12, 24 or 48 dB per octave (or their codes 0, 1, 2).
-    for (const auto& item : juce::StringArray::fromTokens (parts[2], ",", ""))
-        if (item.trim().toLowerCase().startsWith ("slope"))
-        {
-            const auto value = item.fromFirstOccurrenceOf ("=", false, false).trim();
-            if (! juce::StringArray { "0", "1", "2", "12", "24", "48" }.contains (value))
-                return "--eq: slope needs 12, 24 or 48, not \"" + value + "\"";
-        }
-
     const int setIndex = (int) set, bandIndex = (int) band;
-    options.settings.push_back ([=] (Processor& p)
-    {
-        auto b = p.getChannelEq (lane, setIndex)[(size_t) bandIndex];
-        applyAll (b, edits);
-        p.setChannelEqBandFull (lane, bandIndex, b, setIndex);
-        return juce::String();
-    });
-    return {};
+    return queueEdits ("--eq", parts[2], fields, options,
+                       [=] (Processor& p) { return p.getChannelEq (lane, setIndex)[(size_t) bandIndex]; },
+                       [=] (Processor& p, const Band& b) { p.setChannelEqBandFull (lane, bandIndex, b, setIndex); });
 }
 
 juce::String readEqOptions (const juce::String& text, Options& options)
@@ -189,27 +185,20 @@ juce::String readEqOptions (const juce::String& text, Options& options)
         { "out", -15, 15, false, {}, [] (EqOptions& o, double v) { o.out = v; } },
         { "adaptive", 0, 1, true, switchNames, [] (EqOptions& o, double v) { o.adaptive = (int) v; } },
     };
-    std::vector<std::function<void (EqOptions&)>> edits;
-    if (auto problem = readFields ("--eq-opt", rest, fields, edits); problem.isNotEmpty())
-        return problem;
-
-    options.settings.push_back ([=] (Processor& p)
-    {
-        EqOptions wanted;
-        applyAll (wanted, edits);
-        if (wanted.on >= 0)
-            p.setChannelEqEnabled (lane, wanted.on == 1);
-        if (! std::isnan (wanted.out) || wanted.adaptive >= 0)
-        {
-            float out = 0.0f;
-            bool adaptive = false;
-            p.getChannelEqOptions (lane, out, adaptive);
-            p.setChannelEqOptions (lane, std::isnan (wanted.out) ? out : (float) wanted.out,
-                                   wanted.adaptive >= 0 ? wanted.adaptive == 1 : adaptive);
-        }
-        return juce::String();
-    });
-    return {};
+    return queueEdits ("--eq-opt", rest, fields, options, [] (Processor&) { return EqOptions(); },
+                       [lane] (Processor& p, const EqOptions& wanted)
+                       {
+                           if (wanted.on >= 0)
+                               p.setChannelEqEnabled (lane, wanted.on == 1);
+                           if (! std::isnan (wanted.out) || wanted.adaptive >= 0)
+                           {
+                               float out = 0.0f;
+                               bool adaptive = false;
+                               p.getChannelEqOptions (lane, out, adaptive);
+                               p.setChannelEqOptions (lane, std::isnan (wanted.out) ? out : (float) wanted.out,
+                                                      wanted.adaptive >= 0 ? wanted.adaptive == 1 : adaptive);
+                           }
+                       });
 }
 
 juce::String readShaper (const juce::String& text, Options& options)
@@ -242,18 +231,8 @@ juce::String readShaper (const juce::String& text, Options& options)
         fields.push_back ({ attackKeys[b], -1, 1, false, {}, [b] (Shaper& s, double v) { s.attack[b] = (float) v; } });
         fields.push_back ({ sustainKeys[b], -1, 1, false, {}, [b] (Shaper& s, double v) { s.sustain[b] = (float) v; } });
     }
-    std::vector<std::function<void (Shaper&)>> edits;
-    if (auto problem = readFields ("--shaper", rest, fields, edits); problem.isNotEmpty())
-        return problem;
-
-    options.settings.push_back ([=] (Processor& p)
-    {
-        auto record = p.getChannelShaper (lane);
-        applyAll (record, edits);
-        p.setChannelShaper (lane, record);
-        return juce::String();
-    });
-    return {};
+    return queueEdits ("--shaper", rest, fields, options, [lane] (Processor& p) { return p.getChannelShaper (lane); },
+                       [lane] (Processor& p, const Shaper& r) { p.setChannelShaper (lane, r); });
 }
 
 juce::String readPump (const juce::String& text, Options& options)
@@ -274,20 +253,10 @@ juce::String readPump (const juce::String& text, Options& options)
         { "shape", 0, 7, true, shapes, [] (Pump& r, double v) { r.shape = (int) v; } },
         { "source", -1, 9, true, { "auto" }, [] (Pump& r, double v) { r.source = (int) v; } },
     };
-    std::vector<std::function<void (Pump&)>> edits;
     // "beat" (or "host") names the host's beat, source 9.
     const auto normalised = rest.replace ("=beat", "=9", true).replace ("=host", "=9", true);
-    if (auto problem = readFields ("--pump", normalised, fields, edits); problem.isNotEmpty())
-        return problem;
-
-    options.settings.push_back ([=] (Processor& p)
-    {
-        auto record = p.getChannelPump (lane);
-        applyAll (record, edits);
-        p.setChannelPump (lane, record);
-        return juce::String();
-    });
-    return {};
+    return queueEdits ("--pump", normalised, fields, options, [lane] (Processor& p) { return p.getChannelPump (lane); },
+                       [lane] (Processor& p, const Pump& r) { p.setChannelPump (lane, r); });
 }
 
 juce::String readFx (const juce::String& text, Options& options)
@@ -312,31 +281,19 @@ juce::String readFx (const juce::String& text, Options& options)
     std::vector<Field<Record>> fields = {
         { "on", 0, 1, true, switchNames, [] (Record& r, double v) { r.on = v > 0.5; } },
     };
-    std::vector<std::string> keys; // the row names as keys: lower case, a blank also written "_"
-    for (int row = 0; row < QuorvelFx::paramCount (effect); ++row)
-        keys.push_back (juce::String (QuorvelFx::spec (effect, row).name).toLowerCase().toStdString());
     for (int row = 0; row < QuorvelFx::paramCount (effect); ++row)
     {
+        // Keys are the row names in lower case; a blank may also be written "_".
         const auto& spec = QuorvelFx::spec (effect, row);
         const auto labels = spec.choices != nullptr ? juce::StringArray::fromTokens (spec.choices, "|", "")
                                                     : juce::StringArray();
-        fields.push_back ({ keys[(size_t) row].c_str(), spec.min, spec.max, spec.choices != nullptr, labels,
+        fields.push_back ({ juce::String (spec.name).toLowerCase(), spec.min, spec.max, spec.choices != nullptr, labels,
                             [row] (Record& r, double v) { r.v[row] = (float) v; } });
     }
-    std::vector<std::function<void (Record&)>> edits;
     const auto pairsText = rest.fromFirstOccurrenceOf (":", false, false).replaceCharacter ('_', ' ');
-    if (auto problem = readFields ("--fx " + juce::String (QuorvelFx::effectName (effect)), pairsText, fields, edits);
-        problem.isNotEmpty())
-        return problem;
-
-    options.settings.push_back ([=] (Processor& p)
-    {
-        auto record = p.getChannelFx (lane, effect);
-        applyAll (record, edits);
-        p.setChannelFx (lane, effect, record);
-        return juce::String();
-    });
-    return {};
+    return queueEdits ("--fx " + juce::String (QuorvelFx::effectName (effect)), pairsText, fields, options,
+                       [=] (Processor& p) { return p.getChannelFx (lane, effect); },
+                       [=] (Processor& p, const Record& r) { p.setChannelFx (lane, effect, r); });
 }
 
 juce::String readParam (const juce::String& text, Options& options)

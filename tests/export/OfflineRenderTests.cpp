@@ -1,8 +1,9 @@
 // The offline lane render: its length rules, the loop and one-shot placement
 // (the lane's own steps, swing, micro-delays, trims, fades), gains, raw mode,
-// the master stage, failures, and that it leaves playback alone.
+// the master stage, the lane's effects, failures, and that it leaves playback alone.
 
 #include "export/OfflineChain.h"
+#include "support/EffectSignals.h"
 #include "support/PlaybackRig.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +325,41 @@ TEST (OfflineRender, EveryLaneRunsThroughAFreshChain)
         const float peak = r.audio.getMagnitude (0, 44100, 22050);
         EXPECT_NEAR (20.0f * std::log10 (peak / 0.05f), 12.0f, 0.2f) << raw;
     }
+}
+
+TEST (OfflineRender, TheMixCarriesTheLanesEffects)
+{
+    // An impulse on the first step through the stereo effect and a 250 ms delay:
+    // the mixed render widens it and echoes it 11025 samples later; the raw one
+    // has neither.
+    auto p = project (16);
+    sequence (*p, 4, impulseSample(), { 0 });
+    p->setChannelFx (4, QuorvelFx::stereo, effectRecord (QuorvelFx::stereo));
+    p->setChannelFx (4, QuorvelFx::delay, effectRecord (QuorvelFx::delay, { { 0, 0.0f }, { 1, 250.0f }, { 2, 0.0f },
+                                                                             { 4, 20.0f }, { 5, 20000.0f }, { 6, 100.0f } }));
+    const auto mixed = render (*p, 4), raw = render (*p, 4, true);
+    ASSERT_TRUE (mixed.ok && raw.ok);
+
+    auto loudestFrom = [] (const juce::AudioBuffer<float>& b, int from)
+    {
+        int at = from;
+        for (int i = from; i < b.getNumSamples(); ++i)
+            if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, at)))
+                at = i;
+        return at;
+    };
+    const int click = loudestFrom (raw.audio, 0);
+    EXPECT_LT (click, 64);
+    EXPECT_EQ (raw.audio.getMagnitude (0, click + 64, raw.audio.getNumSamples() - click - 64), 0.0f) << "raw: no echo";
+
+    const int echo = loudestFrom (mixed.audio, click + 5000);
+    EXPECT_NEAR (echo - click, 11025, 64);
+    EXPECT_GT (std::abs (mixed.audio.getSample (0, echo)), 0.1f);
+
+    double side = 0.0;
+    for (int i = 0; i < 5000; ++i)
+        side += std::abs (mixed.audio.getSample (0, i) - mixed.audio.getSample (1, i));
+    EXPECT_GT (side, 1.0e-3) << "the stereo effect widened the click";
 }
 
 TEST (OfflineRender, PumpSourcesAndTheirBeatFallback)

@@ -90,8 +90,8 @@ bool QuorvelAudioProcessor::editWaveform (int lane, int type, float a, float b, 
     int start = 0, end = 0;
     editRange (lo, hi, frames, start, end);
 
-    // Every refusal is found before the snapshot, so a refused command leaves the
-    // histories (and their redo steps) as they were.
+    // Every refusal is found before the snapshot (the new audio is made first), so a
+    // refused command leaves the histories and their redo steps as they were.
     Op op;
     int dest = 0, count = 0;
     switch (type)
@@ -104,9 +104,7 @@ bool QuorvelAudioProcessor::editWaveform (int lane, int type, float a, float b, 
             op = opOf (EditOpType::reverse, lo, hi, 0.0);
             break;
         case WaveEditType::normalize:
-            if (normalizeGain (in, start, end) <= 0.0f)
-                return false; // silent: nothing to bring up
-            op = opOf (EditOpType::normalize, lo, hi, 0.0);
+            op = opOf (EditOpType::normalize, lo, hi, 0.0); // refused below when the region is silent
             break;
         case WaveEditType::revert:
             if (l.unedited == nullptr || l.unedited->getNumSamples() < 1)
@@ -139,6 +137,21 @@ bool QuorvelAudioProcessor::editWaveform (int lane, int type, float a, float b, 
             return true;
     }
 
+    BufferPtr result;
+    if (type == WaveEditType::paste || type == WaveEditType::duplicate)
+    {
+        result = pasted (in, l.clipboard, dest, count);
+        op = opOf (EditOpType::paste, l.clipA, l.clipB, type == WaveEditType::paste ? std::clamp (c, 0.0f, 1.0f) : hi);
+        op.src = l.clipCount;
+        op.clip = std::make_shared<const juce::AudioBuffer<float>> (l.clipboard);
+    }
+    else if (type != WaveEditType::split)
+    {
+        result = applyLoggedOp (op, l.current, l.unedited, nullptr, l.bars);
+        if (result == l.current && type == WaveEditType::normalize)
+            return false; // a silent region: nothing to bring up
+    }
+
     pushEditSnapshotUnderLock (lane);
 
     if (type == WaveEditType::split)
@@ -148,19 +161,6 @@ bool QuorvelAudioProcessor::editWaveform (int lane, int type, float a, float b, 
         std::sort (l.cuts.begin(), l.cuts.end());
         l.cuts.erase (std::unique (l.cuts.begin(), l.cuts.end()), l.cuts.end());
         return true;
-    }
-
-    BufferPtr result;
-    if (type == WaveEditType::paste || type == WaveEditType::duplicate)
-    {
-        result = pasted (in, l.clipboard, dest, count);
-        op = opOf (EditOpType::paste, l.clipA, l.clipB, type == WaveEditType::paste ? std::clamp (c, 0.0f, 1.0f) : hi);
-        op.src = l.clipCount;
-        op.clip = std::make_shared<const juce::AudioBuffer<float>> (l.clipboard);
-    }
-    else
-    {
-        result = applyLoggedOp (op, l.current, l.unedited, nullptr, l.bars);
     }
 
     if (type == WaveEditType::revert)

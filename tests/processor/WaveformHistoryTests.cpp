@@ -200,7 +200,7 @@ TEST_F (WaveformHistory, TheHistoriesKeepWithinTheirByteBudgetOldestFirst)
     EXPECT_TRUE (lane (5).undoStates.empty());
     EXPECT_EQ (lane (5).undoSnapshots.size(), 4u);
     const auto lines = logLines().joinIntoString ("\n");
-    EXPECT_TRUE (lines.contains ("lane 5: undo history over its 312 KB budget, 1 oldest step(s) dropped")) << lines;
+    EXPECT_TRUE (lines.contains ("lane 5: undo history over its 312.5 KB budget, 1 oldest step(s) dropped")) << lines;
 
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE (p.undoWaveform (5, false));

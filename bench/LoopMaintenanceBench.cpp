@@ -5,6 +5,7 @@
 
 #include "processor/EditLog.h"
 #include "processor/PluginProcessor.h"
+#include "support/EditFixtures.h"
 #include "support/LoopFixtures.h"
 #include "support/PlaybackRig.h"
 #include "support/StretchSignals.h"
@@ -17,23 +18,9 @@ using namespace lumbrant::test;
 
 constexpr double rate = 44100.0;
 
-/** A processor whose generation worker only waits for its stop, so the pass runs
-    where the benchmark calls it. */
-std::unique_ptr<QuorvelAudioProcessor> idleWorkerProcessor()
-{
-    QuorvelAudioProcessor::WorkerHooks hooks;
-    hooks.generationBody = [] (QuorvelAudioProcessor& p)
-    {
-        std::unique_lock<std::mutex> lock (p.generationMutex);
-        p.generationWake.wait (lock, [&p] { return p.generationStop.load(); });
-    };
-    QuorvelAudioProcessor::setNextWorkerHooks (hooks);
-    return quietProcessor();
-}
-
 void BM_RerenderNineLoopsAfterTempoChange (benchmark::State& state)
 {
-    auto processor = idleWorkerProcessor();
+    auto processor = processorWithIdleWorker();
     processor->hostBpm = 120.0;
     processor->hostTempoKnown = true;
     const auto kit = stretch::makeHitLoop (120.0, 4, rate, 2, 6.0, stretch::HitSound::kit);

@@ -125,7 +125,7 @@ void QuorvelAudioProcessor::clearLaneUnderLock (int lane)
 
     // An emptied lane can be brought back with the sample undo.
     if (l.current != nullptr && l.current->getNumSamples() >= 2)
-        pushSampleUndoUnderLock (l);
+        pushSampleUndoUnderLock (lane);
 
     ++l.restartCounter;
     l.current = nullptr;
@@ -142,6 +142,7 @@ void QuorvelAudioProcessor::clearLaneUnderLock (int lane)
     l.trimEnd = 1.0f;
     l.name.clear();
     l.samplePath.clear();
+    trimHistoriesUnderLock (lane);
 
     appendLog ("lane " + juce::String (lane) + " emptied: the selected pack(s) have nothing for it");
 }

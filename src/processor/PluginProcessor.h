@@ -124,7 +124,9 @@ public:
             sample replaced it. Shares its buffers with the lane. */
         struct SampleState
         {
-            BufferPtr current, unedited, loopSource, flipSource, flipResult;
+            BufferPtr current, unedited;
+            PreparedPtr loopSource; // the unstretched loop, so a restored loop can be rendered again
+            BufferPtr flipSource, flipResult;
             juce::AudioBuffer<float> clipboard;
             std::vector<EditSnapshot> undoSnapshots, redoSnapshots;
             std::vector<EditOp> editLog;
@@ -580,8 +582,9 @@ public:
 
 private:
     /** Pushes captureState (lane) onto the lane's sample undo (the oldest entry goes
-        when 8 are held) and clears its sample redo. Lock held. */
-    static void pushSampleUndoUnderLock (SampleChannel& lane);
+        when 8 are held) and clears its sample redo. The caller trims the histories
+        (trimHistoriesUnderLock) once the new sample is in. Lock held. */
+    void pushSampleUndoUnderLock (int lane);
     /** Forgets the waveform edit state of the lane's outgoing sample: clipboard, edit
         log, snapshots, cuts, flip state and the slip and region-move gestures.
         `slip` is left to the caller. Lock held. */
@@ -609,6 +612,70 @@ public:
     size_t preparedCacheBytes = 0;                     // decoded audio the cache holds, bytes
     std::mutex preparedCacheMutex;
 
+    //==============================================================================
+    // Waveform edits and their histories (processor/WaveformEdits.cpp,
+    // WaveformHistory.cpp, SampleHistory.cpp; the logged ops are EditLog.h).
+    // - The public operations run on the message thread (the editor, the render
+    //   tool) with an engine lane index; each takes `laneLock` for its whole work,
+    //   audio arithmetic included, and ignores a lane outside 0..8 (false, 0 or an
+    //   empty list). A refused command leaves the lane and its histories as they were.
+    // - restoreState and the methods ending in UnderLock expect `laneLock` held by
+    //   their caller (also the generation worker's commits and generate undo).
+    // - `editSequence` numbers the edit snapshots; the editor also draws numbers
+    //   from it, without a lock. A sample undo and copyChannelSample wake the
+    //   generation worker only after releasing `laneLock`.
+    // - The audio thread learns of new audio through the next snapshot's restart
+    //   and arm counters; slip and move drags keep the voice running.
+
+    /** Command codes of editWaveform. */
+    struct WaveEditType
+    {
+        enum : int { split = 0, copy, cut, paste, duplicate, revert, remove, reverse, normalize };
+    };
+
+    static constexpr size_t editUndoLimit = 16;   // edit snapshots per lane
+    static constexpr size_t sampleUndoLimit = 8;  // whole-sample entries per lane and direction
+    static constexpr size_t defaultHistoryBudget = (size_t) 256 * 1024 * 1024; // bytes of audio per lane
+
+    bool editWaveform (int lane, int type, float a, float b, float c);
+    void slipBegin (int lane);
+    void slipSet (int lane, float offset);
+    void regionMoveBegin (int lane);
+    void regionMoveSet (int lane, float start, float end, float offset);
+    float getChannelSlip (int lane) const;
+    bool editRegionGain (int lane, float a, float b, float gainDb);
+    bool mixChannelPiece (int source, int destination, float a, float b);
+    bool copyChannelSample (int source, int destination);
+    float getEditClipboardFraction (int lane) const;
+    std::vector<float> getWaveformCuts (int lane) const;
+
+    /** Steps the lane's edit history, or, when that direction holds no edit, its
+        sample history. True when a step was made. */
+    bool undoWaveform (int lane, bool redo);
+    /** Whether the last step replaced the whole sample; cleared by the call. */
+    bool consumeSampleSwap (int lane);
+    /** The number of the next step of that direction: its snapshot's number, 1 for
+        a sample step, 0 for none. */
+    int64_t getEditSeq (int lane, bool redo) const;
+    void clearWaveformRedo (int lane);
+    /** Puts a captured sample back on the lane and arms it. Lock held; the caller
+        publishes. */
+    void restoreState (int lane, const SampleChannel::SampleState& state);
+
+    /** Bytes of audio a lane's histories may hold beyond what the lane plays;
+        the oldest entries go first. Under `laneLock` (tests lower it). */
+    size_t historyByteBudget = defaultHistoryBudget;
+
+private:
+    /** Pushes an undo snapshot of the lane's present audio and empties its redo. */
+    void pushEditSnapshotUnderLock (int lane);
+    /** Installs new audio as the lane's `current` with its overview and publishes. */
+    void installEditUnderLock (int lane, BufferPtr audio, bool restart);
+
+public:
+    /** Drops the oldest history entries while the lane's histories hold more
+        audio than `historyByteBudget`; logs when it does. Lock held. */
+    void trimHistoriesUnderLock (int lane);
     //==============================================================================
     // Loop render (analysis/LoopRender.cpp, analysis/TransposeLoop.h). The prefetch
     // stores in `prefetchSwing` the swing the next generate will use while it runs
@@ -939,7 +1006,10 @@ public:
     std::atomic<float> masterGain { 1.0f };
     std::atomic<int32_t> generateQuantize { 3 };
     std::atomic<int32_t> grooveStyle { 0 };
-    std::atomic<int64_t> editSequence { 0 };
+    // Numbers the waveform edit snapshots and the editor's trim steps. getEditSeq
+    // answers 1 for "an earlier sample exists", so the first number drawn is 2:
+    // a first edit never ties with a sample step.
+    std::atomic<int64_t> editSequence { 1 };
     std::atomic<int32_t> flipCounter { 0 };
     std::atomic<bool> grooveRunning { false };
 

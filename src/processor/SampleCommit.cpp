@@ -25,7 +25,7 @@ void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prep
     BufferPtr incoming = rendered ? std::move (render) : prepared.buffer;
 
     if (l.current != nullptr && l.current->getNumSamples() > 1 && l.current != incoming)
-        pushSampleUndoUnderLock (l);
+        pushSampleUndoUnderLock (lane);
 
     ++l.restartCounter;
     l.current = incoming;
@@ -64,6 +64,7 @@ void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prep
     l.samplePath = prepared.path;
 
     recomputeKeyShiftUnderLock (lane);
+    trimHistoriesUnderLock (lane); // the outgoing sample now counts against the budget
 
     // A render made for other settings than the lane's (a tempo or key that moved
     // while it was prepared) is replaced by the loop re-render pass.

@@ -9,6 +9,7 @@
 #include "analysis/AbortFlag.h"
 #include "processor/EditLog.h"
 #include "processor/PluginProcessor.h"
+#include "support/EditFixtures.h"
 #include "support/LoopFixtures.h"
 #include "support/PlaybackRig.h"
 #include "support/SignalMakers.h"
@@ -43,19 +44,7 @@ double frequencyOf (const juce::AudioBuffer<float>& buffer, double fromSeconds)
 
 struct LoopMaintenance : ::testing::Test
 {
-    std::unique_ptr<QuorvelAudioProcessor> processor;
-
-    LoopMaintenance()
-    {
-        QuorvelAudioProcessor::WorkerHooks hooks;
-        hooks.generationBody = [] (QuorvelAudioProcessor& p)
-        {
-            std::unique_lock<std::mutex> lock (p.generationMutex);
-            p.generationWake.wait (lock, [&p] { return p.generationStop.load(); });
-        };
-        QuorvelAudioProcessor::setNextWorkerHooks (hooks);
-        processor = quietProcessor();
-    }
+    std::unique_ptr<QuorvelAudioProcessor> processor = processorWithIdleWorker();
 
     QuorvelAudioProcessor::SampleChannel& lane (int index) { return processor->lanes[(size_t) index]; }
 

@@ -15,22 +15,9 @@
 namespace
 {
 using lumbrant::test::runRenderTool;
+using lumbrant::test::renderTwoBars;
 
 constexpr double rate = 44100.0;
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    juce::AudioBuffer<float> buffer;
-    if (reader != nullptr)
-    {
-        buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    }
-    return buffer;
-}
 
 /** Amplitude of the hz component of channel 0 over [from, from + length). */
 double amplitudeAt (const juce::AudioBuffer<float>& b, double hz, int from, int length)
@@ -52,22 +39,6 @@ double rmsOf (const juce::AudioBuffer<float>& b, int from, int length)
         sum += (double) b.getSample (0, i) * b.getSample (0, i);
     return std::sqrt (sum / length);
 }
-
-struct Render
-{
-    lumbrant::test::ToolRun run;
-    juce::AudioBuffer<float> audio;
-};
-
-Render render (const juce::File& home, const juce::String& name, juce::StringArray args)
-{
-    const auto out = home.getChildFile (name);
-    args.addArray ({ "--bpm", "120", "--bars", "2", "--out", out.getFullPathName() });
-    Render r;
-    r.run = runRenderTool (args, home, 120000);
-    r.audio = readWav (out);
-    return r;
-}
 } // namespace
 
 TEST (LaneEffectsRender, TheEqualiserRaisesAToneByItsGain)
@@ -78,11 +49,11 @@ TEST (LaneEffectsRender, TheEqualiserRaisesAToneByItsGain)
                                                   lumbrant::test::SampleFormat::wav));
     const auto lane = "0=" + tone.getFullPathName();
 
-    const auto dry = render (home, "dry.wav", { "--lane", lane });
+    const auto dry = renderTwoBars (home, "dry.wav", { "--lane", lane });
     ASSERT_EQ (dry.run.exitCode, 0) << dry.run.output;
     EXPECT_FALSE (dry.run.output.contains ("GENERATE ALL")) << "only what was given plays";
-    const auto eq = render (home, "eq.wav", { "--lane", lane, "--eq", "0:0:3:type=bell,freq=1000,gain=12,q=1",
-                                              "--eq-opt", "0:on=1" });
+    const auto eq = renderTwoBars (home, "eq.wav",
+                                   { "--lane", lane, "--eq", "0:0:3:type=bell,freq=1000,gain=12,q=1", "--eq-opt", "0:on=1" });
     ASSERT_EQ (eq.run.exitCode, 0) << eq.run.output;
 
     // The kick lane plays the tone as a one-shot from the attack (about half a
@@ -101,9 +72,9 @@ TEST (LaneEffectsRender, SwitchingTheBassPumpOffRemovesItsDucking)
                                                   lumbrant::test::SampleFormat::wav));
     const auto lane = "5=" + bass.getFullPathName();
 
-    const auto pumped = render (home, "pumped.wav", { "--lane", lane, "--meters" });
+    const auto pumped = renderTwoBars (home, "pumped.wav", { "--lane", lane, "--meters" });
     ASSERT_EQ (pumped.run.exitCode, 0) << pumped.run.output;
-    const auto flat = render (home, "flat.wav", { "--lane", lane, "--pump", "5:on=0" });
+    const auto flat = renderTwoBars (home, "flat.wav", { "--lane", lane, "--pump", "5:on=0" });
     ASSERT_EQ (flat.run.exitCode, 0) << flat.run.output;
 
     // Beat 2 (at 120 bpm a beat is 22050 samples): just after the beat against

@@ -3,6 +3,7 @@
 // source and gesture bases.
 
 #include "processor/EditLog.h"
+#include "support/EditFixtures.h"
 #include "support/PlaybackRig.h"
 
 #include <gtest/gtest.h>
@@ -34,18 +35,6 @@ Op makeOp (int t, double a = 0.0, double b = 0.0, double c = 0.0, int src = -1, 
 SampleBuffer countingSample (int frames)
 {
     return makeSample (2, frames, [] (int c, int i) { return (c == 0 ? 1.0f : -1.0f) * (float) (i + 1) / 1000.0f; });
-}
-
-/** True when every sample of both buffers is equal. */
-bool sameAudio (const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float>& y)
-{
-    if (x.getNumChannels() != y.getNumChannels() || x.getNumSamples() != y.getNumSamples())
-        return false;
-    for (int c = 0; c < x.getNumChannels(); ++c)
-        for (int i = 0; i < x.getNumSamples(); ++i)
-            if (x.getSample (c, i) != y.getSample (c, i))
-                return false;
-    return true;
 }
 } // namespace
 

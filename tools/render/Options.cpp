@@ -185,6 +185,11 @@ const std::vector<OptionRow>& optionTable()
           [] (const juce::String& v, Options& o) { return parseLaneOption ("--fx", v, o); } },
         { "--param", "ID=VALUE", "set a host parameter (st<lane>_<key>) to a value in its own unit",
           [] (const juce::String& v, Options& o) { return parseLaneOption ("--param", v, o); } },
+        { "--edit", "N:OP[:a,b[,c]]",
+          "waveform edit of lane N, in command-line order once the lanes are filled (repeatable): clear, "
+          "reverse, normalise, cut, copy, duplicate [:a,b selection, default 0,1]; paste:a,b,CURSOR; "
+          "gain:a,b,DB; slip:OFFSET; move:a,b,OFFSET; undo; redo",
+          [] (const juce::String& v, Options& o) { return parseLaneOption ("--edit", v, o); } },
         { "--tempo-at", "SECONDS=BPM", "change the host tempo that many seconds into the groove (repeatable)",
           [] (const juce::String& v, Options& o) { return parseTimedChange (TimedChange::Kind::tempo, v, o); } },
         { "--key-at", "SECONDS=\"C min\"", "change the target key of every lane then (repeatable)",

@@ -124,6 +124,8 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
 
         if (auto cached = findPrepared (key))
             return cached;
+        if (QuorvelAbort::requested())
+            return nullptr;
 
         //==========================================================================
         // Decode.
@@ -278,7 +280,9 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
         }
         prepared->buffer = std::move (finalBuffer);
 
-        if (closing.load())
+        // A job asked to stop may have had its analysis cut short: such a result
+        // is neither returned nor cached.
+        if (closing.load() || QuorvelAbort::requested())
             return nullptr;
 
         PreparedPtr result = std::move (prepared);

@@ -14,6 +14,7 @@
 
 #include "library/Candidates.h"
 #include "library/ParallelFor.h"
+#include "library/RaisedFlag.h"
 #include "library/ThreadRandom.h"
 #include "processor/LaneAccess.h"
 
@@ -34,14 +35,6 @@ struct Job
     QuorvelAudioProcessor::BufferPtr rendered;
     double shift = 0.0; // semitones of the render
     double tempo = 0.0; // host tempo of the render, beats per minute
-};
-
-/** Raises a flag for its lifetime and lowers it however the scope is left. */
-struct RaisedFlag
-{
-    explicit RaisedFlag (std::atomic<bool>& f) : flag (f) { flag.store (true); }
-    ~RaisedFlag() { flag.store (false); }
-    std::atomic<bool>& flag;
 };
 } // namespace
 
@@ -92,10 +85,7 @@ void QuorvelAudioProcessor::performGenerateAll()
 
     {
         const juce::ScopedLock lock (laneLock);
-        genUndo.push_back (captureSnapshotUnderLock());
-        while ((int) genUndo.size() > generateHistoryLimit)
-            genUndo.erase (genUndo.begin());
-        genRedo.clear();
+        pushGenerateUndoUnderLock();
     }
 
     int style = nextStyle.exchange (-1);
@@ -173,7 +163,7 @@ void QuorvelAudioProcessor::performGenerateAll()
     {
         // Preparation and renders of the picks, in parallel, then the fallback
         // draws for the lanes whose pick failed, on this thread.
-        const RaisedFlag inProgress (generateInProgress);
+        const QuorvelRaisedFlag inProgress (generateInProgress);
         runParallelFor (laneCount, [this, &jobs] (int i)
         {
             auto& job = jobs[(size_t) i];
@@ -270,7 +260,7 @@ void QuorvelAudioProcessor::generateChannelInternal (int lane, bool)
         prepared = pickAndPrepare (lane, lists, tried);
         if (prepared != nullptr)
         {
-            const RaisedFlag inProgress (generateInProgress);
+            const QuorvelRaisedFlag inProgress (generateInProgress);
             rendered = renderLoopForGenerate (lane, *prepared, shift, tempo, false);
         }
     }

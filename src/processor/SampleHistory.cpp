@@ -13,6 +13,7 @@ namespace
 {
 constexpr size_t capturedEditSteps = 6; // waveform undo and redo steps kept with a captured sample
 constexpr size_t sampleUndoLimit = 8;   // whole-sample undo entries per lane
+constexpr size_t editUndoLimit = 16;    // waveform edit undo entries per lane
 
 /** to := the newest `count` entries of from (its last ones), oldest first. */
 template <typename Entry>
@@ -91,4 +92,18 @@ void QuorvelAudioProcessor::resetEditStateUnderLock (SampleChannel& lane)
     lane.gestureSlip = 0.0f;
     lane.gestureOffset = 0.0f;
     lane.slipNoWrap = false;
+}
+
+void QuorvelAudioProcessor::pushEditSnapshotUnderLock (SampleChannel& lane)
+{
+    if (lane.undoSnapshots.size() >= editUndoLimit)
+        lane.undoSnapshots.erase (lane.undoSnapshots.begin());
+    SampleChannel::EditSnapshot snapshot;
+    snapshot.buffer = lane.current;
+    snapshot.cuts = lane.cuts;
+    snapshot.slip = lane.slip;
+    snapshot.seq = editSequence.fetch_add (1) + 1;
+    snapshot.active = lane.active;
+    lane.undoSnapshots.push_back (std::move (snapshot));
+    lane.redoSnapshots.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "DemoPack.h"
 #include "HostTransport.h"
+#include "common/GenerationRequests.h"
 #include "common/WavOutput.h"
 
 #include "library/SampleCategory.h"
@@ -67,6 +68,61 @@ void playBlocks (QuorvelAudioProcessor& processor, HostTransport& transport, juc
                 out->copyFrom (c, done, block, c, 0, n);
         transport.advance (n);
     }
+}
+
+/** One line per lane: its category and file, or "empty". */
+void printLanes (QuorvelAudioProcessor& processor)
+{
+    const juce::ScopedLock lock (processor.getLaneLock());
+    for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
+    {
+        const auto& lane = processor.lanes[(size_t) l];
+        if (lane.samplePath.isEmpty())
+        {
+            std::cout << "lane " << l << ": empty" << std::endl;
+            continue;
+        }
+        const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
+        std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
+    }
+}
+
+/** Runs the --steps in order, printing the lane lines after each; an error
+    text, empty on success. */
+juce::String runSteps (QuorvelAudioProcessor& processor, const juce::StringArray& steps)
+{
+    for (int i = 0; i < steps.size(); ++i)
+    {
+        juce::String action;
+        int lane = -1;
+        parseStep (steps[i], action, lane);
+        std::cout << "step " << (i + 1) << ": " << steps[i] << std::endl;
+
+        if (action == "flip")
+        {
+            bool loop = false;
+            {
+                const juce::ScopedLock lock (processor.getLaneLock());
+                loop = processor.lanes[(size_t) lane].isLoop;
+            }
+            const bool changed = processor.flipChannel (lane);
+            std::cout << "flip lane " << lane << ": "
+                      << (! changed ? "refused" : loop ? "loop re-chopped" : "pattern varied") << std::endl;
+        }
+        else
+        {
+            const int code = action == "undo"   ? QuorvelAudioProcessor::requestUndo
+                           : action == "redo"   ? QuorvelAudioProcessor::requestRedo
+                           : lane >= 0          ? lane
+                                                : QuorvelAudioProcessor::requestAll;
+            if (! generation::requestAndWait (processor, code, true, generateTimeoutMs))
+                return "step " + steps[i] + " was not served within " + juce::String (generateTimeoutMs / 1000) + " s";
+            if (code == QuorvelAudioProcessor::requestAll)
+                std::cout << lastReadyLine() << std::endl;
+        }
+        printLanes (processor);
+    }
+    return {};
 }
 
 /** Registers the folders as user-added packs and waits for their indexing.
@@ -155,32 +211,22 @@ int runGrooveJob (const Options& options)
     if (options.keyRoot >= 0)
         processor->setGlobalTargetKey (options.keyRoot, options.keyMinor);
 
-    const double requested = juce::Time::getMillisecondCounterHiRes();
-    processor->generateAll();
-    const uint32_t request = processor->generateRequestCounter.load();
-    const bool served = waitUntil ([&] { return processor->generateServed (request); }, generateTimeoutMs);
-    if (! served)
-        return fail ("GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s");
-    const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
-
+    if (options.steps.isEmpty())
     {
-        const juce::ScopedLock lock (processor->getLaneLock());
-        for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
-        {
-            const auto& lane = processor->lanes[(size_t) l];
-            if (lane.samplePath.isEmpty())
-            {
-                std::cout << "lane " << l << ": empty" << std::endl;
-                continue;
-            }
-            const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
-            std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
-        }
-    }
+        const double requested = juce::Time::getMillisecondCounterHiRes();
+        if (! generation::requestAndWait (*processor, QuorvelAudioProcessor::requestAll, false, generateTimeoutMs))
+            return fail ("GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s");
+        const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
 
-    const auto ready = lastReadyLine();
-    std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
-    std::cout << "request served in " << servedMs << " ms" << std::endl;
+        printLanes (*processor);
+        const auto ready = lastReadyLine();
+        std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
+        std::cout << "request served in " << servedMs << " ms" << std::endl;
+    }
+    else if (const auto problem = runSteps (*processor, options.steps); problem.isNotEmpty())
+    {
+        return fail (problem);
+    }
 
     const int frames = (int) std::lround (options.bars * 4 * 60.0 / options.bpm * rate);
     juce::AudioBuffer<float> out (2, frames);

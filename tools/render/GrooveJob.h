@@ -1,8 +1,9 @@
 #pragma once
 
 // The in-process groove job of lumbrant-render: register sample folders as packs,
-// wait for the library to index them, send GENERATE ALL, wait until it is served,
-// then play the groove with a running host transport and write it to a WAV file.
+// wait for the library to index them, send GENERATE ALL (or run the --steps in
+// order: generates, undos, redos and FLIPs, each waited for), wait until it is
+// served, then play the groove with a running host transport and write it to a WAV file.
 //
 // Threads: the main thread, with JUCE initialised (ScopedJuceInitialiser_GUI).
 // The processor's own workers index and generate; this thread only posts,

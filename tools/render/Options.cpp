@@ -58,11 +58,31 @@ bool parseKeyName (const juce::String& text, int& root, bool& minor)
     return true;
 }
 
+bool parseStep (const juce::String& text, juce::String& action, int& lane)
+{
+    action = text.upToFirstOccurrenceOf (":", false, false).trim();
+    lane = -1;
+    const bool hasLane = text.containsChar (':');
+    if (hasLane)
+    {
+        const auto number = text.fromFirstOccurrenceOf (":", false, false).trim();
+        if (number.length() != 1 || ! number.containsOnly ("012345678"))
+            return false;
+        lane = number.getIntValue();
+    }
+    if (action == "generate")
+        return true;
+    if (action == "undo" || action == "redo")
+        return ! hasLane;
+    return action == "flip" && hasLane;
+}
+
 juce::String usage()
 {
     return "usage:\n"
            "  lumbrant-render --vst3 BUNDLE [--bpm N] [--seconds S] [--out FILE.wav]\n"
-           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n";
+           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n"
+           "                  [--steps generate,generate:N,undo,redo,flip:N,...]\n";
 }
 
 juce::String parseOptions (const juce::StringArray& args, Options& options)
@@ -112,6 +132,20 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
             if (! value (options.key) || ! parseKeyName (options.key, options.keyRoot, options.keyMinor))
                 return "--key needs a key such as \"A min\", \"C# maj\" or \"Bb minor\"";
         }
+        else if (flag == "--steps")
+        {
+            juce::StringArray steps;
+            if (value (text))
+                steps.addTokens (text, ",", "");
+            juce::String action;
+            int lane = -1;
+            bool valid = ! steps.isEmpty();
+            for (const auto& step : steps)
+                valid = valid && parseStep (step, action, lane);
+            if (! valid)
+                return "--steps needs a list of generate, generate:N, undo, redo and flip:N (lane N 0..8)";
+            options.steps.addArray (steps);
+        }
         else if (flag == "--out")
         {
             if (! value (text))
@@ -130,6 +164,8 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
 
     if (options.vst3Bundle.isNotEmpty() && ! options.libraries.isEmpty())
         return "--vst3 and --library cannot be combined";
+    if (options.vst3Bundle.isNotEmpty() && ! options.steps.isEmpty())
+        return "--vst3 and --steps cannot be combined";
     if (options.out == juce::File())
         options.out = juce::File::getCurrentWorkingDirectory().getChildFile ("lumbrant-render.wav");
     return {};

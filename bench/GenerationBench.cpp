@@ -67,6 +67,13 @@ void BM_GenerateAll (benchmark::State& state)
         return;
     }
 
+    // The first generate of a session has nothing prefetched in any mode.
+    if (! lumbrant::test::generateAllAndWait (p, 60000))
+    {
+        state.SkipWithError ("GENERATE ALL was not served");
+        return;
+    }
+
     const int mode = (int) state.range (0);
     int filled = 0;
     for (auto _ : state)

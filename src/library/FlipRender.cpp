@@ -329,11 +329,17 @@ void renderSlots (const Arrangement& a, const std::vector<int>& bounds, const ju
         {
             const float* in = source.getReadPointer (c);
             float* dest = out.getWritePointer (c, destStart);
-            for (int j = 0; j < written; ++j)
+            if (repeats == 0 && ! backwards)
             {
-                const int p = repeats > 0 ? j % window : j;
-                const int from = backwards ? sliceEnd - 1 - p : sliceStart + p;
-                dest[j] = in[from] * gain[(size_t) j];
+                juce::FloatVectorOperations::multiply (dest, in + sliceStart, gain.data(), written);
+                continue;
+            }
+            // Position p of output sample j: j, or j mod window for a retrigger.
+            for (int j = 0, p = 0; j < written; ++j)
+            {
+                dest[j] = in[backwards ? sliceEnd - 1 - p : sliceStart + p] * gain[(size_t) j];
+                if (++p == window)
+                    p = 0;
             }
         }
     }

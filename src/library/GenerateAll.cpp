@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -156,16 +157,24 @@ void QuorvelAudioProcessor::performGenerateAll()
     }
 
     int preRendered = 0;
-    for (const auto& job : jobs)
+    std::vector<int> unready; // lanes whose pick still needs preparing or rendering
+    for (int i = 0; i < laneCount; ++i)
+    {
+        const auto& job = jobs[(size_t) i];
         if (job.rendered != nullptr)
             ++preRendered;
+        else if (job.picked && (job.prepared == nullptr || job.prepared->isLoop))
+            unready.push_back (i);
+    }
 
     {
         // Preparation and renders of the picks, in parallel, then the fallback
-        // draws for the lanes whose pick failed, on this thread.
+        // draws for the lanes whose pick failed, on this thread. Picks the
+        // prefetch left ready start no thread at all.
         const QuorvelRaisedFlag inProgress (generateInProgress);
-        runParallelFor (laneCount, [this, &jobs] (int i)
+        runParallelFor ((int) unready.size(), [this, &jobs, &unready] (int k)
         {
+            const int i = unready[(size_t) k];
             auto& job = jobs[(size_t) i];
             if (! job.picked || closing.load())
                 return;

@@ -22,9 +22,9 @@ constexpr double rate = 44100.0;
 /** A stereo two-bar loop of clicks on every sixteenth at 120 bpm. */
 Processor::BufferPtr clickBuffer (int frames)
 {
-    LoopSpec spec;
-    spec.bars = 2;
-    auto mono = clickLoop (spec, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 });
+    LoopSpec shape;
+    shape.bars = 2;
+    auto mono = clickLoop (shape, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 });
     mono.resize ((size_t) frames, 0.0f);
     auto buffer = std::make_shared<Buffer> (2, frames);
     for (int c = 0; c < 2; ++c)

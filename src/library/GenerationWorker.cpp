@@ -83,6 +83,8 @@ void QuorvelAudioProcessor::generationWorkerLoop()
         // Sample buffers the audio thread let go of are freed here between
         // publishes, so an old sample never lingers long after its lane moved on.
         releaseRetiredBuffers();
+        // What the audio thread could not log itself (it never takes the log's lock).
+        reportAudioThreadFaults();
 
         generationWorkerStage.store ("re-rendering loops");
         if (loopRenderPending.exchange (false))

@@ -9,11 +9,44 @@
 // mix.
 //
 // Audio thread only (prepareEffects: the host's prepare, while the audio thread is
-// idle). The effect stages are the channel-effects subsystem's; until their states
-// join the engine they are seams that leave the audio as it is, report neutral
-// meters and never run or keep a tail.
+// idle). Nothing here allocates or locks: every state was sized by prepareEffects.
 
-void QuorvelAudioProcessor::prepareEffects (double) {}
+void QuorvelAudioProcessor::prepareEffects (double sampleRate)
+{
+    effectsPrepared.store (false);
+    for (int l = 0; l < laneCount; ++l)
+    {
+        pumpStates[(size_t) l].reset();
+        pumpOnsets[(size_t) l].clear();
+
+        auto& eq = eqStates[(size_t) l];
+        eq.clearMemories();
+        eq.seenCounter = -1;
+        eq.lastOutGain = eq.outGain;
+
+        laneFx[(size_t) l].prepare (sampleRate);
+        shaperStates[(size_t) l].clear();
+
+        compGainReduction[(size_t) l].store (0.0f, std::memory_order_relaxed);
+        compLevel[(size_t) l].store (-100.0f, std::memory_order_relaxed);
+        shaperClip[(size_t) l].store (0.0f, std::memory_order_relaxed);
+        for (auto& gain : shaperBandGain[(size_t) l])
+            gain.store (0.0f, std::memory_order_relaxed);
+    }
+    effectsPrepared.store (true);
+}
+
+void QuorvelAudioProcessor::reportAudioThreadFaults()
+{
+    const uint32_t raised = nonFiniteLanes.exchange (0);
+    if (raised == 0)
+        return;
+    const uint32_t fresh = raised & ~reportedNonFiniteLanes.fetch_or (raised);
+    for (int l = 0; l < laneCount; ++l)
+        if ((fresh & (1u << l)) != 0)
+            appendLog ("LANE FX lane " + juce::String (l) + " (" + laneName (l)
+                       + "): non-finite audio; the block was silenced and the lane's effect states cleared");
+}
 
 namespace QuorvelPlayback
 {
@@ -21,35 +54,97 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-/** Transient shaper: runs when on and not neutral; returns whether it ran. */
-bool runTransientShaper (Processor&, int /*lane*/, const RenderChannel&, float*, float*, int) noexcept
+void setShaperMeters (Processor& processor, int lane, const QuorvelTransient::LaneState* state) noexcept
 {
+    processor.shaperClip[(size_t) lane].store (state != nullptr ? (float) state->clipMeter : 0.0f,
+                                               std::memory_order_relaxed);
+    for (int b = 0; b < 4; ++b)
+        processor.shaperBandGain[(size_t) lane][(size_t) b].store (state != nullptr ? (float) state->gainDb[b] : 0.0f,
+                                                                   std::memory_order_relaxed);
+}
+
+void setCompressorMeters (Processor& processor, int lane, float gainReduction, float level) noexcept
+{
+    processor.compGainReduction[(size_t) lane].store (gainReduction, std::memory_order_relaxed);
+    processor.compLevel[(size_t) lane].store (level, std::memory_order_relaxed);
+}
+
+/** Transient shaper: runs when on and not neutral; returns whether it ran. A
+    shaper that stops running is cleared once and its meters fall to 0. */
+bool runTransientShaper (Processor& processor, int lane, const RenderChannel& ch, float* left, float* right, int n,
+                         double sampleRate) noexcept
+{
+    auto& state = processor.shaperStates[(size_t) lane];
+    if (ch.shaper.on && ! QuorvelTransient::isNeutral (QuorvelTransient::clamp (ch.shaper)))
+    {
+        state.update (ch.shaper, (uint32_t) ch.shaperCounter, sampleRate);
+        state.process (left, right, n);
+        setShaperMeters (processor, lane, &state);
+        return true;
+    }
+    if (state.inUse)
+    {
+        state.clear();
+        setShaperMeters (processor, lane, nullptr);
+    }
     return false;
 }
 
-/** Equaliser with its output-gain ramp, when the lane's equaliser is on. */
-void runEqualiser (Processor&, int /*lane*/, const RenderChannel&, float*, float*, int) noexcept {}
-
-/** Pre effects (filter, saturator, compressor, stereo) when some effect is on and
-    the lane sounded; writes the compressor meters. */
-void runPreEffects (Processor& processor, int lane, const std::array<QuorvelFx::Params, QuorvelFx::effectCount>&,
-                    float*, float*, int) noexcept
+/** Equaliser with its output-gain ramp while the lane's equaliser is on; its
+    memories are cleared once when it goes off. */
+void runEqualiser (Processor& processor, int lane, const RenderChannel& ch, float* left, float* right, int n,
+                   double sampleRate) noexcept
 {
-    processor.compGainReduction[(size_t) lane].store (0.0f, std::memory_order_relaxed);
-    processor.compLevel[(size_t) lane].store (-100.0f, std::memory_order_relaxed);
+    auto& state = processor.eqStates[(size_t) lane];
+    if (ch.eqOn)
+        state.process (left, right, n, ch.eqBands, ch.eqAdaptiveQ, ch.eqOut, (uint32_t) ch.eqCounter, sampleRate);
+    else
+        state.switchOff();
 }
 
-/** Sidechain pump on the lane, driven by its source's phase curve. */
-void runPump (Processor& processor, int lane, const QuorvelPump::Params&, const float* /*phase*/, float*, float*, int) noexcept
+/** Pre effects (filter, saturator, compressor, stereo), then the panels' meters. */
+void runPreEffects (Processor& processor, int lane, const QuorvelFx::Records& fx, float* left, float* right,
+                    int n) noexcept
 {
-    processor.pumpGain[(size_t) lane] = 1.0f;
+    auto& chain = processor.laneFx[(size_t) lane];
+    chain.processPre (left, right, n, fx);
+    if (fx[QuorvelFx::compressor].on)
+        setCompressorMeters (processor, lane, chain.compressor.gainReductionDb(), chain.compressor.levelDb());
+    else
+        setCompressorMeters (processor, lane, 0.0f, -100.0f);
+    if (fx[QuorvelFx::stereo].on)
+    {
+        const auto meters = chain.stereo.meters();
+        for (int m = 0; m < 4; ++m)
+            processor.stereoMeters[(size_t) lane][(size_t) m].store (meters[(size_t) m], std::memory_order_relaxed);
+    }
 }
 
-/** Post effects (delay, reverb); returns whether their tail still sounds. */
-bool runPostEffects (Processor&, int /*lane*/, const std::array<QuorvelFx::Params, QuorvelFx::effectCount>&,
-                     float*, float*, int, bool /*active*/) noexcept
+/** True when every sample of both channels is a finite number. */
+bool isFinite (const float* left, const float* right, int n) noexcept
 {
-    return false;
+    // x * 0 is 0 for every finite x and NaN for an infinity or a NaN.
+    float probe = 0.0f;
+    for (int i = 0; i < n; ++i)
+        probe += left[i] * 0.0f + right[i] * 0.0f;
+    return probe == 0.0f;
+}
+
+/** One non-finite sample would poison the filter, equaliser and delay memories
+    for good: the block is silenced, the lane's states start again from silence,
+    and a non-audio thread logs it. */
+void recoverFromNonFinite (Processor& processor, int lane, float* left, float* right, int n) noexcept
+{
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
+    processor.shaperStates[(size_t) lane].clear();
+    setShaperMeters (processor, lane, nullptr);
+    processor.eqStates[(size_t) lane].clearMemories();
+    processor.laneFx[(size_t) lane].clear();
+    setCompressorMeters (processor, lane, 0.0f, -100.0f);
+    processor.pumpStates[(size_t) lane].reset();
+    processor.pumpOnsets[(size_t) lane].clear();
+    processor.nonFiniteLanes.fetch_or (1u << lane, std::memory_order_relaxed);
 }
 
 void writeAnalyserRing (Processor& processor, int lane, const float* left, const float* right, int n) noexcept
@@ -132,6 +227,8 @@ void runLaneChains (Processor& processor, Block& block, juce::AudioBuffer<float>
     const int n = block.n;
     auto& scratch = processor.laneScratch;
     const AnalysisPoles poles (block.sampleRate);
+    // Without a usable rate from the host the chain passes the lanes through.
+    const bool effectsReady = processor.effectsPrepared.load (std::memory_order_relaxed);
 
     for (int l = 0; l < laneCount; ++l)
     {
@@ -140,30 +237,51 @@ void runLaneChains (Processor& processor, Block& block, juce::AudioBuffer<float>
         float* right = scratch.getWritePointer (2 * l + 1);
         const bool hadAudio = block.laneHadAudio[(size_t) l];
 
-        const bool shaperRan = ch.shaper.on && runTransientShaper (processor, l, ch, left, right, n);
-        if (ch.eqOn)
-            runEqualiser (processor, l, ch, left, right, n);
+        bool shaperRan = false;
+        if (effectsReady)
+        {
+            shaperRan = runTransientShaper (processor, l, ch, left, right, n, block.sampleRate);
+            runEqualiser (processor, l, ch, left, right, n, block.sampleRate);
+        }
 
         writeAnalyserRing (processor, l, left, right, n);
 
-        auto fx = ch.fx;
+        QuorvelFx::Records fx = ch.fx;
         fx[QuorvelFx::stereo] = processor.getStereoParams (l);
-        const bool anyEffect = std::any_of (fx.begin(), fx.end(), [] (const QuorvelFx::Params& p) { return p.on; });
-        if (anyEffect && hadAudio)
-            runPreEffects (processor, l, fx, left, right, n);
+        const bool anyEffect = QuorvelFx::anyOn (fx);
+        bool tailActive = false;
 
-        if (QuorvelPump::runs (ch.pump))
+        if (effectsReady)
         {
-            runPump (processor, l, QuorvelPump::clamp (ch.pump), processor.pumpPhase[(size_t) pumpSlot (ch.pump)].data(), left, right, n);
-        }
-        else
-        {
-            processor.pumpGain[(size_t) l] = 1.0f;
+            auto& chain = processor.laneFx[(size_t) l];
+            if (! anyEffect)
+            {
+                if (! chain.isIdle())
+                {
+                    chain.clear();
+                    setCompressorMeters (processor, l, 0.0f, -100.0f);
+                }
+            }
+            else if (hadAudio)
+            {
+                runPreEffects (processor, l, fx, left, right, n);
+            }
+
+            // The pump follows the phase curve of the source it listens to.
+            if (QuorvelPump::runs (ch.pump))
+                processor.pumpStates[(size_t) l].process (left, right, processor.pumpPhase[(size_t) pumpSlot (ch.pump)].data(),
+                                                          n, QuorvelPump::clamp (ch.pump), block.sampleRate);
+            else
+                processor.pumpStates[(size_t) l].reset();
+
+            if (anyEffect)
+                tailActive = chain.processPost (left, right, n, fx, block.bpm, hadAudio);
         }
 
-        const bool tailActive = anyEffect && runPostEffects (processor, l, fx, left, right, n, hadAudio);
+        if (! isFinite (left, right, n))
+            recoverFromNonFinite (processor, l, left, right, n);
 
-        const bool sounds = hadAudio || ch.eqOn || shaperRan || tailActive;
+        const bool sounds = hadAudio || (effectsReady && ch.eqOn) || shaperRan || tailActive;
         if (! sounds)
         {
             for (int m = 0; m < 4; ++m)

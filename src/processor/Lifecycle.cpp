@@ -35,7 +35,6 @@ QuorvelAudioProcessor::QuorvelAudioProcessor()
         compLevel[(size_t) l].store (-100.0f, std::memory_order_relaxed);
     }
     pumpSinceTrigger.fill (pumpIdleSamples);
-    pumpGain.fill (1.0f);
 
     formatManager.registerBasicFormats();
     if (formatManager.findFormatForFileExtension ("mp3") == nullptr)
@@ -159,6 +158,16 @@ void QuorvelAudioProcessor::stopWorkers()
 
 void QuorvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // A rate no host runs at (0, NaN, a garbage value) would size the delay lines
+    // to nothing or to gigabytes: the chain stays unprepared and passes the audio
+    // through, and playback keeps the rate it had.
+    if (! (sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate))
+    {
+        effectsPrepared.store (false);
+        appendLog ("PREPARE refused: sample rate " + juce::String (sampleRate));
+        return;
+    }
+
     // The host must never see an exception from here: a scratch that cannot grow
     // leaves the previous one, and processBlock never reads past what it holds.
     try
@@ -168,7 +177,6 @@ void QuorvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         for (auto& phase : pumpPhase)
             phase.assign ((size_t) n, 0.0f);
         pumpSinceTrigger.fill (pumpIdleSamples);
-        pumpGain.fill (1.0f);
 
         currentSampleRate = sampleRate;
         sharedSampleRate.exchange (sampleRate);

@@ -314,8 +314,11 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         {
             const auto& ch = snapshot->channels[(size_t) l];
             block.anySolo = block.anySolo || ch.solo;
+            // The automatic sidechain source hears a kick one-shot's steps only while the
+            // lane is switched on; without such a lane it follows the host's beat.
             block.kickSequenced = block.kickSequenced
-                                  || (ch.category == 0 && ch.sequencerEnabled && ! ch.isLoop && ch.frames > 0);
+                                  || (ch.category == 0 && ch.sequencerEnabled && ch.playbackEnabled && ! ch.isLoop
+                                      && ch.frames > 0);
         }
 
         block.stepCount = std::max (1, (int) stepCount.load (std::memory_order_relaxed));

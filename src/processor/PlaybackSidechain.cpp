@@ -15,22 +15,6 @@ namespace QuorvelPlayback
 namespace
 {
 constexpr double idleCount = Processor::pumpIdleSamples; // samples since the last trigger while none counts
-
-// The attack detector of a loop lane's audio and the host's whole beats are the
-// sidechain effect's own rules; until that effect is in the engine they report
-// no triggers and keep no state.
-int detectLaneOnsets (Processor&, int /*lane*/, const float* /*left*/, const float* /*right*/, int /*n*/,
-                      int* /*offsets*/, int /*maxCount*/) noexcept
-{
-    return 0;
-}
-
-void clearLaneOnsets (Processor&, int /*lane*/) noexcept {}
-
-int hostBeatTriggers (double /*beatStart*/, double /*bps*/, int /*n*/, int* /*offsets*/, int /*maxCount*/) noexcept
-{
-    return 0;
-}
 } // namespace
 
 void buildSidechainPhases (Processor& processor, Block& block)
@@ -52,7 +36,7 @@ void buildSidechainPhases (Processor& processor, Block& block)
         // No pump listens: every source holds "long ago".
         processor.pumpSinceTrigger.fill (idleCount);
         for (int l = 0; l < laneCount; ++l)
-            clearLaneOnsets (processor, l);
+            processor.pumpOnsets[(size_t) l].clear();
         return;
     }
 
@@ -69,15 +53,15 @@ void buildSidechainPhases (Processor& processor, Block& block)
         if (! needed[(size_t) l] || ! ch.isLoop)
         {
             // A one-shot source keeps its step triggers.
-            clearLaneOnsets (processor, l);
+            processor.pumpOnsets[(size_t) l].clear();
             continue;
         }
         if (block.playing && block.laneHadAudio[(size_t) l])
         {
             auto& list = block.triggers[(size_t) l];
-            list.count = detectLaneOnsets (processor, l, processor.laneScratch.getReadPointer (2 * l),
-                                           processor.laneScratch.getReadPointer (2 * l + 1), n,
-                                           list.offsets.data(), maxTriggers);
+            list.count = processor.pumpOnsets[(size_t) l].detect (processor.laneScratch.getReadPointer (2 * l),
+                                                                  processor.laneScratch.getReadPointer (2 * l + 1), n,
+                                                                  block.sampleRate, list.offsets.data(), maxTriggers);
         }
     }
 
@@ -86,12 +70,12 @@ void buildSidechainPhases (Processor& processor, Block& block)
         if (needed[hostBeatSlot])
         {
             auto& list = block.triggers[hostBeatSlot];
-            list.count = hostBeatTriggers (block.beatStart, block.bps, n, list.offsets.data(), maxTriggers);
+            list.count = QuorvelPump::hostBeatTriggers (block.beatStart, block.bps, n, list.offsets.data(), maxTriggers);
         }
         if (needed[automaticSlot] && ! block.kickSequenced)
         {
             auto& list = block.triggers[automaticSlot];
-            list.count = hostBeatTriggers (block.beatStart, block.bps, n, list.offsets.data(), maxTriggers);
+            list.count = QuorvelPump::hostBeatTriggers (block.beatStart, block.bps, n, list.offsets.data(), maxTriggers);
         }
     }
 

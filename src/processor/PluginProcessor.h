@@ -24,7 +24,11 @@
 
 #include "analysis/AbortFlag.h"
 #include "effects/EffectRecords.h"
+#include "effects/Equaliser.h"
+#include "effects/LaneFx.h"
 #include "effects/ParameterTables.h"
+#include "effects/SidechainPump.h"
+#include "effects/TransientShaper.h"
 #include "library/BackgroundWriter.h"
 #include "library/IndexCache.h"
 #include "processor/BufferReleaseQueue.h"
@@ -770,6 +774,55 @@ public:
     void stereoGesture (int lane, int slot, bool begin);
 
     //==============================================================================
+    // Lane effects: the settings of every lane's chain and the audio thread's
+    // states that run it (EffectSettings.cpp, EqSettings.cpp, LaneChain.cpp).
+    // - The setters and getters run on the message thread (the panels, the state
+    //   restore, lumbrant-render). Setters clamp, change the lane under `laneLock`
+    //   and publish; out-of-range lanes, effects, bands or sets are ignored, and
+    //   getters answer with neutral records. The stereo effect's values live in its
+    //   host parameters, which setChannelFx and resetChannelFx write only after
+    //   releasing `laneLock` (the host may call back into the processor).
+    // - getAnalyzerSnapshot takes no lock: any thread may call it.
+    // - eqStates, shaperStates, laneFx, pumpStates and pumpOnsets belong to the
+    //   audio thread; prepareToPlay prepares them while it is idle.
+    // - nonFiniteLanes: the audio thread raises a lane's bit when it had to silence
+    //   the lane's block; reportAudioThreadFaults (any thread but the audio thread;
+    //   the generation worker calls it on every pass) logs each lane once.
+    void setChannelFx (int lane, int effect, const QuorvelFx::Params& record);
+    QuorvelFx::Params getChannelFx (int lane, int effect) const;
+    void resetChannelFx (int lane, int effect);
+    void setChannelPump (int lane, const QuorvelPump::Params& record);
+    QuorvelPump::Params getChannelPump (int lane) const;
+    void setChannelShaper (int lane, const QuorvelTransient::Params& record);
+    QuorvelTransient::Params getChannelShaper (int lane) const;
+    void resetChannelShaper (int lane);
+
+    void setChannelEqEnabled (int lane, bool on);
+    bool isChannelEqEnabled (int lane) const;
+    void setChannelEqOptions (int lane, float outDb, bool adaptiveQ);
+    void getChannelEqOptions (int lane, float& outDb, bool& adaptiveQ) const;
+    void setChannelEqBand (int lane, int band, float freq, float gain, float q, int set);
+    void setChannelEqBandFull (int lane, int band, const QuorvelEq::Band& record, int set);
+    QuorvelEq::Band getChannelEqBand (int lane, int band) const;
+    QuorvelEq::BandSet getChannelEq (int lane, int set) const;
+    void resetChannelEq (int lane);
+    bool getAnalyzerSnapshot (int lane, float* dst) const;
+
+    void reportAudioThreadFaults();
+
+    static constexpr double lowestSampleRate = 8000.0;   // prepareToPlay refuses rates outside
+    static constexpr double highestSampleRate = 768000.0; // these and leaves the chain unprepared
+
+    std::array<QuorvelEq::LaneState, laneCount> eqStates {};
+    std::array<QuorvelTransient::LaneState, laneCount> shaperStates {};
+    std::array<QuorvelFx::LaneFx, laneCount> laneFx {};
+    std::array<QuorvelPump::LaneState, laneCount> pumpStates {};
+    std::array<QuorvelPump::Onset, laneCount> pumpOnsets {};
+    std::atomic<bool> effectsPrepared { false }; // set by prepareToPlay, read by the audio thread
+    std::atomic<uint32_t> nonFiniteLanes { 0 };  // bit per lane, raised by the audio thread
+    std::atomic<uint32_t> reportedNonFiniteLanes { 0 }; // lanes already logged
+
+    //==============================================================================
     // Lane access for the editor, the state, the workers and tests: the lock that
     // guards the lanes and the lanes themselves. Hold `laneLock` while reading them.
     juce::CriticalSection& getLaneLock() noexcept { return laneLock; }
@@ -813,7 +866,6 @@ public:
     std::array<std::vector<float>, sidechainSlots> pumpPhase;
     static constexpr double pumpIdleSamples = 1.0e9; // samples since the last trigger while none counts
     std::array<double, sidechainSlots> pumpSinceTrigger {};
-    std::array<float, laneCount> pumpGain {};                 // the sidechain pump's gain per lane
     std::array<std::array<std::atomic<float>, 2048>, laneCount> analyserRing {}; // read by the equaliser panel
     std::array<std::atomic<int32_t>, laneCount> analyserWrite {};
     double masterMeanSquareLeft = 0.0, masterMeanSquareRight = 0.0;

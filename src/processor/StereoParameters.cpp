@@ -118,7 +118,10 @@ void QuorvelAudioProcessor::stereoGesture (int lane, int slot, bool begin)
     if (parameter == nullptr)
         return;
 
-    stereoGestureOpen[(size_t) lane][(size_t) slot].exchange (begin);
+    // A second press or a stray release would leave the host with an unbalanced
+    // gesture: only a real change of the flag begins or ends one.
+    if (stereoGestureOpen[(size_t) lane][(size_t) slot].exchange (begin) == begin)
+        return;
     if (begin)
         parameter->beginChangeGesture();
     else

@@ -153,6 +153,6 @@ TEST (GrooveRender, StepsGenerateUndoRedoAndFlipInOrder)
     EXPECT_GT (written.rms, 0.01);
 
     const auto bad = runGroove ({ "--library", pack.getFullPathName(), "--steps", "generate,flip:9" }, home);
-    EXPECT_NE (bad.exitCode, 0);
+    EXPECT_EQ (bad.exitCode, 2);
     EXPECT_TRUE (bad.output.contains ("--steps needs a list")) << bad.output;
 }

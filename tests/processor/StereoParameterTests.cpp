@@ -1,19 +1,9 @@
 #include "processor/PluginProcessor.h"
+#include "support/HostListener.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-/** Counts what the processor tells a host about its parameters. */
-struct HostListener : juce::AudioProcessorListener
-{
-    int changes = 0, gestureBegins = 0, gestureEnds = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestureBegins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestureEnds; }
-};
-} // namespace
+using lumbrant::test::HostListener;
 
 TEST (StereoParameters, ReadTheHostValuesWithEmptySlotsAtTheirDefaults)
 {

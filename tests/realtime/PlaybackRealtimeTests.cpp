@@ -132,3 +132,70 @@ TEST (PlaybackRealtime, ProcessBlockNeverAllocatesOrFrees)
     run.moveBy (17.0);
     EXPECT_EQ (playMarked (run, allSizes, 2), 0u) << "restart and jump";
 }
+
+TEST (PlaybackRealtime, EveryEffectStageOnAndTogglingNeverAllocates)
+{
+    QuorvelAudioProcessor p;
+    HostRun run (p, 44100.0, 124.0, 2, 8192);
+
+    // A sequenced kick, loops on the other lanes; pumps from the automatic kick,
+    // the host beat and a loop lane's attacks.
+    loadLane (p, 0, impulseSample (3000), 44100.0, false);
+    changeLane (p, 0, [] (Lane& l) { l.sequencerEnabled = true; });
+    for (int lane = 1; lane < 9; ++lane)
+        loadLane (p, lane, makeSample (2, 40000 + 1000 * lane, [lane] (int c, int i)
+                  { return 0.3f * std::sin ((float) i * (0.01f + 0.002f * (float) lane) + (float) c) * (i % 9000 < 400 ? 2.0f : 1.0f); }),
+                  44100.0, true);
+
+    QuorvelEq::Band cut { 80, 0, 0.9f, QuorvelEq::lowCut, 2, 0, true };
+    QuorvelEq::Band bell { 900, 5, 2, QuorvelEq::bell, 0, 0, true };
+    QuorvelEq::Band shelf { 6000, -4, 0.7f, QuorvelEq::highShelf, 0, 0, true };
+    QuorvelTransient::Params shaper;
+    shaper.attack[0] = 0.7f;
+    shaper.sustain[3] = -0.5f;
+    shaper.clip = 1;
+    shaper.output = 2.0f;
+
+    auto configure = [&] (int round)
+    {
+        for (int lane = 0; lane < 9; ++lane)
+        {
+            const bool on = (round + lane) % 3 != 0;
+            for (int set = 0; set < QuorvelEq::setCount; ++set)
+            {
+                p.setChannelEqBandFull (lane, 0, cut, set);
+                p.setChannelEqBandFull (lane, 2 + set, bell, set);
+                p.setChannelEqBandFull (lane, 7, shelf, set);
+            }
+            p.setChannelEqEnabled (lane, on);
+            p.setChannelEqOptions (lane, on ? 3.0f : -2.0f, round % 2 == 0);
+            shaper.on = (round + lane) % 2 == 0;
+            shaper.clip = round % 3;
+            p.setChannelShaper (lane, shaper);
+            const int sources[] = { -1, 9, 3, 0 };
+            p.setChannelPump (lane, { (round + lane) % 4 != 1, 0.5f, 0.3f + 0.1f * (float) (round % 5), round % 8,
+                                      sources[(size_t) (lane + round) % 4] });
+            for (int effect = 0; effect < QuorvelFx::effectCount; ++effect)
+            {
+                auto record = QuorvelFx::defaults (effect);
+                record.on = (round + lane + effect) % 2 == 0;
+                p.setChannelFx (lane, effect, record);
+            }
+        }
+    };
+
+    for (int round = 0; round < 12; ++round)
+    {
+        configure (round);
+        EXPECT_EQ (playMarked (run, { 1, 64, 512, 8192, 333 }, 2), 0u) << "round " << round;
+    }
+
+    // Everything off while tails still run, then the transport stops.
+    configure (1);
+    for (int lane = 0; lane < 9; ++lane)
+        for (int effect = 0; effect < QuorvelFx::effectCount; ++effect)
+            p.setChannelFx (lane, effect, QuorvelFx::defaults (effect));
+    EXPECT_EQ (playMarked (run, { 512, 4000 }, 3), 0u) << "all effects off";
+    run.head.playing = false;
+    EXPECT_EQ (playMarked (run, { 512, 8192 }, 3), 0u) << "stopped";
+}

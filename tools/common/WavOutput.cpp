@@ -2,7 +2,8 @@
 
 namespace lumbrant::wav
 {
-juce::String writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate)
+juce::String writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate,
+                       int bitsPerSample)
 {
     if (! target.getParentDirectory().createDirectory())
         return "cannot create the folder " + target.getParentDirectory().getFullPathName();
@@ -15,7 +16,7 @@ juce::String writeWav (const juce::File& target, const juce::AudioBuffer<float>&
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
         if (writer == nullptr)
             return "the WAV writer refused the format";
         stream.release(); // the writer owns the stream now

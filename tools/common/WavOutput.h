@@ -8,7 +8,9 @@
 
 namespace lumbrant::wav
 {
-/** Writes a stereo 24-bit WAV through a temporary file that replaces the target
-    only when the whole write succeeded. Returns an error text, empty on success. */
-juce::String writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate);
+/** Writes a WAV (24-bit, or 32-bit float with bitsPerSample 32) through a
+    temporary file that replaces the target only when the whole write succeeded.
+    Returns an error text, empty on success. */
+juce::String writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate,
+                       int bitsPerSample = 24);
 } // namespace lumbrant::wav

@@ -2,6 +2,7 @@
 
 #include "DemoPack.h"
 #include "HostTransport.h"
+#include "LaneOptions.h"
 #include "common/GenerationRequests.h"
 #include "common/WavOutput.h"
 
@@ -70,6 +71,41 @@ void playBlocks (QuorvelAudioProcessor& processor, HostTransport& transport, juc
     }
 }
 
+/** Registers the folders as user-added packs and waits for their indexing.
+    Returns an error text, empty on success. */
+juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders)
+{
+    for (const auto& folder : folders)
+        processor.addLibraryFolderAsync (folder, true);
+
+    std::vector<int> packs;
+    {
+        const juce::ScopedLock lock (processor.getLaneLock());
+        for (const auto& folder : folders)
+            for (size_t p = 0; p < processor.libraryFolders.size(); ++p)
+                if (processor.libraryFolders[p] == folder)
+                    packs.push_back ((int) p);
+    }
+    // Generation draws from these packs only, whatever else the data folder lists.
+    processor.setLibraryScopeSet (packs);
+
+    if (! waitUntil ([&] { return processor.pendingLibraryJobs.load() == 0; }, indexingTimeoutMs))
+        return "the library did not finish indexing within " + juce::String (indexingTimeoutMs / 1000) + " s";
+
+    const juce::ScopedLock lock (processor.getLaneLock());
+    for (const auto& folder : folders)
+    {
+        int usable = 0;
+        for (const auto& entry : processor.libraryFiles)
+            if (entry.category >= 0 && entry.file.isAChildOf (folder))
+                ++usable;
+        if (usable == 0)
+            return "no usable sample in " + folder.getFullPathName()
+                 + " (no WAV, AIFF, FLAC or Ogg file that the library could index and place)";
+    }
+    return {};
+}
+
 /** One line per lane: its category and file, or "empty". */
 void printLanes (QuorvelAudioProcessor& processor)
 {
@@ -87,8 +123,30 @@ void printLanes (QuorvelAudioProcessor& processor)
     }
 }
 
+/** Indexes the folders and, unless --steps take over, sends GENERATE ALL;
+    returns an error text, empty on success. */
+juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, bool sendGenerate)
+{
+    if (const auto problem = indexFolders (processor, folders); problem.isNotEmpty())
+        return problem;
+    if (! sendGenerate)
+        return {};
+
+    const double requested = juce::Time::getMillisecondCounterHiRes();
+    if (! generation::requestAndWait (processor, QuorvelAudioProcessor::requestAll, false, generateTimeoutMs))
+        return "GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s";
+    const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
+
+    printLanes (processor);
+    const auto ready = lastReadyLine();
+    std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
+    std::cout << "request served in " << servedMs << " ms" << std::endl;
+    return {};
+}
+
 /** Runs the --steps in order, printing the lane lines after each; an error
-    text, empty on success. */
+    text, empty on success. A request step waits until it is served and the
+    prefetch after it has finished, as between a user's clicks. */
 juce::String runSteps (QuorvelAudioProcessor& processor, const juce::StringArray& steps)
 {
     for (int i = 0; i < steps.size(); ++i)
@@ -124,47 +182,14 @@ juce::String runSteps (QuorvelAudioProcessor& processor, const juce::StringArray
     }
     return {};
 }
-
-/** Registers the folders as user-added packs and waits for their indexing.
-    Returns an error text, empty on success. */
-juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders)
-{
-    for (const auto& folder : folders)
-        processor.addLibraryFolderAsync (folder, true);
-
-    std::vector<int> packs;
-    {
-        const juce::ScopedLock lock (processor.getLaneLock());
-        for (const auto& folder : folders)
-            for (size_t p = 0; p < processor.libraryFolders.size(); ++p)
-                if (processor.libraryFolders[p] == folder)
-                    packs.push_back ((int) p);
-    }
-    // Generation draws from these packs only, whatever else the data folder lists.
-    processor.setLibraryScopeSet (packs);
-
-    if (! waitUntil ([&] { return processor.pendingLibraryJobs.load() == 0; }, indexingTimeoutMs))
-        return "the library did not finish indexing within " + juce::String (indexingTimeoutMs / 1000) + " s";
-
-    const juce::ScopedLock lock (processor.getLaneLock());
-    for (const auto& folder : folders)
-    {
-        int usable = 0;
-        for (const auto& entry : processor.libraryFiles)
-            if (entry.category >= 0 && entry.file.isAChildOf (folder))
-                ++usable;
-        if (usable == 0)
-            return "no usable sample in " + folder.getFullPathName()
-                 + " (no WAV, AIFF, FLAC or Ogg file that the library could index and place)";
-    }
-    return {};
-}
 } // namespace
 
 int runGrooveJob (const Options& options)
 {
+    // Lanes given one by one are all that plays: no generate, no demo pack.
+    const bool generate = ! options.libraries.isEmpty() || options.laneFiles.empty();
     std::vector<juce::File> folders;
-    if (options.libraries.isEmpty())
+    if (options.libraries.isEmpty() && generate)
     {
         const auto demo = demoPackFolder();
         const auto problem = writeDemoPack (demo);
@@ -205,27 +230,37 @@ int runGrooveJob (const Options& options)
         processor->setPlayHead (nullptr);
     }
 
-    if (const auto problem = indexFolders (*processor, folders); problem.isNotEmpty())
-        return fail (problem);
-
     if (options.keyRoot >= 0)
         processor->setGlobalTargetKey (options.keyRoot, options.keyMinor);
 
-    if (options.steps.isEmpty())
-    {
-        const double requested = juce::Time::getMillisecondCounterHiRes();
-        if (! generation::requestAndWait (*processor, QuorvelAudioProcessor::requestAll, false, generateTimeoutMs))
-            return fail ("GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s");
-        const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
+    if (generate)
+        if (const auto problem = generateFrom (*processor, folders, options.steps.isEmpty()); problem.isNotEmpty())
+            return fail (problem);
 
-        printLanes (*processor);
-        const auto ready = lastReadyLine();
-        std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
-        std::cout << "request served in " << servedMs << " ms" << std::endl;
-    }
-    else if (const auto problem = runSteps (*processor, options.steps); problem.isNotEmpty())
+    for (const auto& laneFile : options.laneFiles)
     {
+        if (! processor->loadSample (laneFile.lane, laneFile.file))
+            return fail ("could not load " + laneFile.file.getFullPathName() + " into lane " + juce::String (laneFile.lane)
+                         + " (see the log)");
+        std::cout << "lane " << laneFile.lane << ": " << laneFile.file.getFullPathName() << std::endl;
+    }
+
+    if (const auto problem = runSteps (*processor, options.steps); problem.isNotEmpty())
         return fail (problem);
+
+    for (const auto& setting : options.settings)
+        if (const auto problem = setting (*processor); problem.isNotEmpty())
+        {
+            std::cerr << "lumbrant-render: " << problem << std::endl;
+            return badArgumentsExitCode;
+        }
+
+    // The transport stops, then starts from beat 0, as when the user presses play:
+    // every lane starts on its own (a lane loaded while it ran would wait).
+    {
+        juce::AudioBuffer<float> stopped (2, blockSize);
+        juce::MidiBuffer midi;
+        processor->processBlock (stopped, midi);
     }
 
     const int frames = (int) std::lround (options.bars * 4 * 60.0 / options.bpm * rate);
@@ -236,7 +271,10 @@ int runGrooveJob (const Options& options)
     playBlocks (*processor, transport, &out, frames, blockSize);
     processor->setPlayHead (nullptr);
 
-    if (const auto problem = wav::writeWav (options.out, out, rate); problem.isNotEmpty())
+    if (options.meters)
+        printMeters (*processor, std::cout);
+
+    if (const auto problem = wav::writeWav (options.out, out, rate, renderBits); problem.isNotEmpty())
         return fail (problem);
     std::cout << "wrote " << options.out.getFullPathName() << " (" << options.bars << " bars at " << options.bpm
               << " bpm)" << std::endl;

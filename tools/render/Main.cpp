@@ -19,8 +19,14 @@ int main (int argc, char** argv)
     const auto problem = lumbrant::render::parseOptions (args, options);
     if (problem.isNotEmpty())
     {
-        std::cerr << problem << "\n" << (problem == lumbrant::render::usage() ? "" : lumbrant::render::usage());
-        return problem == lumbrant::render::usage() ? 0 : 1;
+        const bool help = problem == lumbrant::render::usage();
+        if (help)
+        {
+            std::cout << problem;
+            return 0;
+        }
+        std::cerr << "lumbrant-render: " << problem << "\n" << lumbrant::render::usage();
+        return lumbrant::render::badArgumentsExitCode;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;

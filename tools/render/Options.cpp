@@ -1,10 +1,11 @@
 #include "Options.h"
 
+#include "LaneOptions.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace lumbrant::render
-{
-namespace
 {
 bool parseNumber (const juce::String& text, double lo, double hi, double& out)
 {
@@ -17,7 +18,6 @@ bool parseNumber (const juce::String& text, double lo, double hi, double& out)
     out = value;
     return true;
 }
-} // namespace
 
 bool parseKeyName (const juce::String& text, int& root, bool& minor)
 {
@@ -77,93 +77,143 @@ bool parseStep (const juce::String& text, juce::String& action, int& lane)
     return action == "flip" && hasLane;
 }
 
+namespace
+{
+/** One command-line option: its flag, the argument it takes (none when null),
+    its help line and what it does with the argument. */
+struct OptionRow
+{
+    const char* flag;
+    const char* argument;
+    const char* help;
+    std::function<juce::String (const juce::String& value, Options& options)> read; // error text or empty
+};
+
+const std::vector<OptionRow>& optionTable()
+{
+    static const std::vector<OptionRow> rows = {
+        { "--vst3", "BUNDLE", "host the built VST3 module as a DAW would (with --bpm, --seconds, --out)",
+          [] (const juce::String& v, Options& o) { o.vst3Bundle = v; return juce::String(); } },
+        { "--library", "DIR", "register a sample folder as a pack and GENERATE ALL from it (repeatable)",
+          [] (const juce::String& v, Options& o) { o.libraries.add (v); return juce::String(); } },
+        { "--bpm", "N", "host tempo, 20..400 (default 120)",
+          [] (const juce::String& v, Options& o)
+          { return parseNumber (v, 20.0, 400.0, o.bpm) ? juce::String() : "--bpm needs a tempo between 20 and 400"; } },
+        { "--seconds", "S", "length of the hosted render, 0.01..3600 (--vst3)",
+          [] (const juce::String& v, Options& o)
+          {
+              return parseNumber (v, 0.01, 3600.0, o.seconds) ? juce::String()
+                                                              : "--seconds needs a duration between 0.01 and 3600";
+          } },
+        { "--bars", "N", "length of the in-process render in bars, 1..512 (default 8)",
+          [] (const juce::String& v, Options& o)
+          {
+              double bars = 0.0;
+              if (! parseNumber (v, 1.0, 512.0, bars) || bars != std::floor (bars))
+                  return juce::String ("--bars needs a whole number between 1 and 512");
+              o.bars = (int) bars;
+              return juce::String();
+          } },
+        { "--key", "\"A min\"", "target key of the melodic lanes",
+          [] (const juce::String& v, Options& o)
+          {
+              o.key = v;
+              return parseKeyName (v, o.keyRoot, o.keyMinor)
+                         ? juce::String()
+                         : "--key needs a key such as \"A min\", \"C# maj\" or \"Bb minor\"";
+          } },
+        { "--out", "FILE.wav", "where the render is written, 32-bit float (default lumbrant-render.wav)",
+          [] (const juce::String& v, Options& o)
+          {
+              o.out = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+              return juce::String();
+          } },
+        { "--lane", "N=FILE", "load a sample file into lane N (0..8); lanes are then filled without a generate",
+          [] (const juce::String& v, Options& o) { return parseLaneOption ("--lane", v, o); } },
+        { "--eq", "N:SET:BAND:key=value,...",
+          "equaliser band of lane N, set 0..4 (both, left, right, mid, side), band 0..7; keys type (lowcut, "
+          "lowshelf, bell, notch, highshelf, highcut), freq, gain, q, slope (12, 24, 48), on",
+          [] (const juce::String& v, Options& o) { return parseLaneOption ("--eq", v, o); } },
+        { "--eq-opt", "N:key=value,...", "equaliser of lane N: on (0/1), out (dB), adaptive (0/1)",
+          [] (const juce::String& v, Options& o) { return parseLaneOption ("--eq-opt", v, o); } },
+        { "--shaper", "N:key=value,...",
+          "transient shaper of lane N: on, crossover1..3, attack, attack1..4, sustain, sustain1..4, sensitivity, "
+          "length, mix, output, shape, clip, ceiling",
+          [] (const juce::String& v, Options& o) { return parseLaneOption ("--shaper", v, o); } },
+        { "--pump", "N:key=value,...",
+          "sidechain pump of lane N: on, depth, release, shape (PUMP..TIGHT or 0..7), source (auto, beat or a lane 0..8)",
+          [] (const juce::String& v, Options& o) { return parseLaneOption ("--pump", v, o); } },
+        { "--fx", "N:EFFECT:key=value,...",
+          "effect of lane N by name (SATURATOR, COMPRESSOR, FILTER, DELAY, REVERB, STEREO): on, then its rows by "
+          "name (a blank may be written _), choices by label or index",
+          [] (const juce::String& v, Options& o) { return parseLaneOption ("--fx", v, o); } },
+        { "--param", "ID=VALUE", "set a host parameter (st<lane>_<key>) to a value in its own unit",
+          [] (const juce::String& v, Options& o) { return parseLaneOption ("--param", v, o); } },
+        { "--steps", "generate,generate:N,undo,redo,flip:N,...",
+          "run these in order on the library's lanes, each waited for, printing the lanes after each: GENERATE "
+          "ALL, generate lane N, generate undo, generate redo, FLIP lane N",
+          [] (const juce::String& v, Options& o)
+          {
+              juce::StringArray steps;
+              steps.addTokens (v, ",", "");
+              juce::String action;
+              int lane = -1;
+              bool valid = ! steps.isEmpty();
+              for (const auto& step : steps)
+                  valid = valid && parseStep (step, action, lane);
+              if (! valid)
+                  return juce::String ("--steps needs a list of generate, generate:N, undo, redo and flip:N (lane N 0..8)");
+              o.steps.addArray (steps);
+              return juce::String();
+          } },
+        { "--meters", nullptr, "print every lane's meters after the render",
+          [] (const juce::String&, Options& o) { o.meters = true; return juce::String(); } },
+        { "--help", nullptr, "this text", [] (const juce::String&, Options&) { return usage(); } },
+    };
+    return rows;
+}
+} // namespace
+
 juce::String usage()
 {
-    return "usage:\n"
-           "  lumbrant-render --vst3 BUNDLE [--bpm N] [--seconds S] [--out FILE.wav]\n"
-           "  lumbrant-render [--library DIR ...] [--bpm N] [--bars N] [--key \"A min\"] [--out FILE.wav]\n"
-           "                  [--steps generate,generate:N,undo,redo,flip:N,...]\n";
+    juce::String text = "usage: lumbrant-render [options]\n";
+    for (const auto& row : optionTable())
+    {
+        juce::String left = "  " + juce::String (row.flag);
+        if (row.argument != nullptr)
+            left << " " << row.argument;
+        text << left.paddedRight (' ', 34) << " " << row.help << "\n";
+    }
+    return text;
 }
 
 juce::String parseOptions (const juce::StringArray& args, Options& options)
 {
+    const auto& table = optionTable();
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& flag = args[i];
-        auto value = [&] (juce::String& out) -> bool
+        const auto row = std::find_if (table.begin(), table.end(), [&] (const OptionRow& r) { return flag == r.flag; });
+        if (flag == "-h")
+            return usage();
+        if (row == table.end())
+            return "unknown argument: " + flag;
+
+        juce::String value;
+        if (row->argument != nullptr)
         {
             if (i + 1 >= args.size())
-                return false;
-            out = args[++i];
-            return true;
-        };
-
-        juce::String text;
-        if (flag == "--vst3")
-        {
-            if (! value (options.vst3Bundle))
-                return "--vst3 needs a bundle path";
+                return flag + " needs " + row->argument;
+            value = args[++i];
         }
-        else if (flag == "--library")
-        {
-            if (! value (text))
-                return "--library needs a folder";
-            options.libraries.add (text);
-        }
-        else if (flag == "--bpm")
-        {
-            if (! value (text) || ! parseNumber (text, 20.0, 400.0, options.bpm))
-                return "--bpm needs a tempo between 20 and 400";
-        }
-        else if (flag == "--seconds")
-        {
-            if (! value (text) || ! parseNumber (text, 0.01, 3600.0, options.seconds))
-                return "--seconds needs a duration between 0.01 and 3600";
-        }
-        else if (flag == "--bars")
-        {
-            double bars = 0.0;
-            if (! value (text) || ! parseNumber (text, 1.0, 512.0, bars) || bars != std::floor (bars))
-                return "--bars needs a whole number between 1 and 512";
-            options.bars = (int) bars;
-        }
-        else if (flag == "--key")
-        {
-            if (! value (options.key) || ! parseKeyName (options.key, options.keyRoot, options.keyMinor))
-                return "--key needs a key such as \"A min\", \"C# maj\" or \"Bb minor\"";
-        }
-        else if (flag == "--steps")
-        {
-            juce::StringArray steps;
-            if (value (text))
-                steps.addTokens (text, ",", "");
-            juce::String action;
-            int lane = -1;
-            bool valid = ! steps.isEmpty();
-            for (const auto& step : steps)
-                valid = valid && parseStep (step, action, lane);
-            if (! valid)
-                return "--steps needs a list of generate, generate:N, undo, redo and flip:N (lane N 0..8)";
-            options.steps.addArray (steps);
-        }
-        else if (flag == "--out")
-        {
-            if (! value (text))
-                return "--out needs a file name";
-            options.out = juce::File::getCurrentWorkingDirectory().getChildFile (text);
-        }
-        else if (flag == "--help" || flag == "-h")
-        {
-            return usage();
-        }
-        else
-        {
-            return "unknown argument: " + flag;
-        }
+        if (const auto problem = row->read (value, options); problem.isNotEmpty())
+            return problem;
     }
 
     if (options.vst3Bundle.isNotEmpty() && ! options.libraries.isEmpty())
         return "--vst3 and --library cannot be combined";
+    if (options.vst3Bundle.isNotEmpty() && (! options.laneFiles.empty() || ! options.settings.empty()))
+        return "--vst3 cannot be combined with lane options";
     if (options.vst3Bundle.isNotEmpty() && ! options.steps.isEmpty())
         return "--vst3 and --steps cannot be combined";
     if (options.out == juce::File())

@@ -2,8 +2,25 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <vector>
+
+class QuorvelAudioProcessor;
+
 namespace lumbrant::render
 {
+/** A change to the processor that an option asks for, made through the same
+    public setters the editor uses once the lanes are filled. Returns an error
+    text, empty on success. */
+using LaneSetting = std::function<juce::String (QuorvelAudioProcessor&)>;
+
+/** A sample file for one lane (--lane). */
+struct LaneFile
+{
+    int lane = 0;
+    juce::File file;
+};
+
 /** The command line of lumbrant-render. */
 struct Options
 {
@@ -15,10 +32,13 @@ struct Options
     juce::String key;                 // --key "A min"
     int keyRoot = -1;                 // pitch class of --key, C = 0; -1 without --key
     bool keyMinor = false;
-    juce::StringArray steps;          // --steps: generate[:lane], undo, redo, flip:lane, in order
     juce::File out;
     double sampleRate = 44100.0;
     int blockSize = 512;
+    std::vector<LaneFile> laneFiles;  // --lane: lanes filled without a generate
+    std::vector<LaneSetting> settings; // lane effect options and --param, in command-line order
+    bool meters = false;              // --meters: print every lane's meters after the render
+    juce::StringArray steps;          // --steps: generate[:lane], undo, redo, flip:lane, in order
 };
 
 /** Reads a key name: a note letter A..G (either case), an optional "#" or "b",
@@ -26,12 +46,23 @@ struct Options
     "A min", "C# maj" or "Bb minor". False for anything else. */
 bool parseKeyName (const juce::String& text, int& root, bool& minor);
 
+/** A plain decimal number within lo..hi (no NaN, no infinity, no trailing text). */
+bool parseNumber (const juce::String& text, double lo, double hi, double& out);
+
 /** One step of --steps: "generate" (every lane), "generate:N", "undo", "redo" or
     "flip:N" with a lane N of 0..8. False for anything else. */
 bool parseStep (const juce::String& text, juce::String& action, int& lane);
 
-/** Parses argv; returns an error text (empty on success). */
+/** Parses argv; returns an error text (empty on success), or usage() for --help. */
 juce::String parseOptions (const juce::StringArray& args, Options& options);
 
+/** The option table, as --help prints it. */
 juce::String usage();
+
+/** The render is written as 32-bit float, as a host's bus carries it: a lane
+    above full scale is kept, not clipped, so what the engine made can be measured. */
+constexpr int renderBits = 32;
+
+/** Process exit code for a command line that could not be read. */
+constexpr int badArgumentsExitCode = 2;
 } // namespace lumbrant::render

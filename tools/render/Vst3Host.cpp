@@ -93,7 +93,7 @@ int hostVst3 (const Options& options)
     fact ("seconds", juce::String (options.seconds, 3));
     fact ("peak", juce::String (output.getMagnitude (0, total), 6));
 
-    const auto failure = wav::writeWav (options.out, output, options.sampleRate);
+    const auto failure = wav::writeWav (options.out, output, options.sampleRate, renderBits);
     if (failure.isNotEmpty())
     {
         std::cerr << "lumbrant-render: " << failure << std::endl;

@@ -346,6 +346,31 @@ public:
     QuorvelBufferReleaseQueue bufferReleases;
 
     //==============================================================================
+    // Offline render and export (export/OfflineRender.cpp, OfflineChain.cpp,
+    // WavExport.cpp, MidiExport.cpp). Any thread but the audio thread; the editor
+    // calls them on the message thread. A render reads the step count, master gain,
+    // tempo and swing as atomics, then holds `laneLock` only while it copies the nine
+    // lanes' playback records (sharing their immutable sample buffers) and their
+    // stereo settings; it builds its own effect states and never touches the live
+    // voices or effect states. A MIDI export renders, and so locks, once per lane.
+    static constexpr double exportSampleRate = 44100.0;
+
+    /** Renders lane 0..8, or the whole mix for -1, at 44100 Hz into `out` (2 channels).
+        Raw: unity gains, mute, solo and ON ignored, the chain stops after the
+        equaliser, no master stage. False, with nothing touched, for another lane or
+        when the render's memory could not be had (one log line). */
+    bool renderLanes (int lane, bool raw, juce::AudioBuffer<float>& out, double& tempoOut, int& categoryOut,
+                      std::vector<double>* hitTimes) const;
+    /** The mixed render of lane 0..8 or the mix (-1) as a 44.1 kHz 24-bit stereo WAV.
+        True when every sample was written and the file replaced the target. */
+    bool exportWav (const juce::File& file, int lane) const;
+    /** The transcribed notes of lane 0..8 (format 0) or of all lanes (-1, format 1) as
+        a Standard MIDI File; nothing is written when no note was found. */
+    bool exportMidi (const juce::File& file, int lane, int* noteCount, juce::String* report) const;
+    /** A lane's playback fields as a render snapshot holds them. Lock held. */
+    static RenderChannel renderChannelOf (const SampleChannel& lane, int index);
+
+    //==============================================================================
     // Lane settings (LaneSettings.cpp). Message thread; lanes outside 0..8 are
     // ignored by setters and answered with neutral defaults by getters.
     std::array<int, laneCount> getRowOrder() const;

@@ -3,6 +3,7 @@
 // sync entry.
 
 #include "support/PlaybackRig.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -407,4 +408,25 @@ TEST (PlaybackEntry, AnEnteringSequencedOneShotWaitsForItsStep)
     for (int i = 128; i < 12000 - 1024; ++i)
         ASSERT_EQ (out.getSample (0, i), 0.0f) << i;
     EXPECT_FLOAT_EQ (out.getSample (0, 12000 - 1024), 1.0f) << "step 2 at sample 12000";
+}
+
+//==============================================================================
+TEST (PlaybackSidechain, TwoKicksOnTheSameStepDriveTheAutomaticPump)
+{
+    // Both kick-category lanes trigger the automatic source on the same sample:
+    // the phase pass must step over both entries (it once spun on the second).
+    auto p = quietProcessor();
+    sequenceOneShot (*p, 0, constantSample (2000, 0.5f), 48000.0, { 0, 4, 8, 12 });
+    sequenceOneShot (*p, 3, constantSample (2000, 0.5f), 48000.0, { 0, 8 });
+    changeLane (*p, 3, [] (Lane& l) { l.category = 0; });
+    changeLane (*p, 5, [] (Lane& l)
+    {
+        l.pump.on = true;
+        l.pump.depth = 0.5f;
+        l.pump.source = -1;
+    });
+    HostRun run (*p, 48000.0, 120.0);
+    const lumbrant::test::Watchdog watchdog (std::chrono::seconds (20), "the sidechain phase pass");
+    const auto out = run.render (48000, 512);
+    EXPECT_FLOAT_EQ (out.getSample (0, 10), 1.0f);
 }

@@ -71,6 +71,32 @@ void playBlocks (QuorvelAudioProcessor& processor, HostTransport& transport, juc
     }
 }
 
+/** The processor's own exports, as the editor's export buttons call them; each
+    prints its result, note count and report. False when an asked export failed. */
+bool runExports (const QuorvelAudioProcessor& processor, const Options& options)
+{
+    bool ok = true;
+    const juce::String lane (options.exportLane);
+    if (options.exportWav != juce::File())
+    {
+        const bool written = processor.exportWav (options.exportWav, options.exportLane);
+        std::cout << "export wav (lane " << lane << "): " << (written ? "written " : "FAILED ")
+                  << options.exportWav.getFullPathName() << std::endl;
+        ok = ok && written;
+    }
+    if (options.exportMidi != juce::File())
+    {
+        int notes = 0;
+        juce::String report;
+        const bool written = processor.exportMidi (options.exportMidi, options.exportLane, &notes, &report);
+        std::cout << "export midi (lane " << lane << "): " << (written ? "written " : "FAILED ")
+                  << options.exportMidi.getFullPathName() << ", " << notes << " notes" << std::endl;
+        std::cout << report;
+        ok = ok && written;
+    }
+    return ok;
+}
+
 /** Registers the folders as user-added packs and waits for their indexing.
     Returns an error text, empty on success. */
 juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders)
@@ -278,6 +304,6 @@ int runGrooveJob (const Options& options)
         return fail (problem);
     std::cout << "wrote " << options.out.getFullPathName() << " (" << options.bars << " bars at " << options.bpm
               << " bpm)" << std::endl;
-    return 0;
+    return runExports (*processor, options) ? 0 : 2;
 }
 } // namespace lumbrant::render

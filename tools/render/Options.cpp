@@ -166,6 +166,31 @@ const std::vector<OptionRow>& optionTable()
               o.steps.addArray (steps);
               return juce::String();
           } },
+        { "--export-wav", "FILE", "after the render, export the mix (or --export-lane) as a 44.1 kHz 24-bit WAV",
+          [] (const juce::String& v, Options& o)
+          {
+              if (v.isEmpty())
+                  return juce::String ("--export-wav needs a file name");
+              o.exportWav = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+              return juce::String();
+          } },
+        { "--export-midi", "FILE", "after the render, export the lanes' transcribed notes as a MIDI file",
+          [] (const juce::String& v, Options& o)
+          {
+              if (v.isEmpty())
+                  return juce::String ("--export-midi needs a file name");
+              o.exportMidi = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+              return juce::String();
+          } },
+        { "--export-lane", "N", "lane 0..8 the exports take, or -1 for the mix / all lanes (default -1)",
+          [] (const juce::String& v, Options& o)
+          {
+              double lane = 0.0;
+              if (! parseNumber (v, -1.0, 8.0, lane) || lane != std::floor (lane))
+                  return juce::String ("--export-lane needs a lane 0..8, or -1 for all");
+              o.exportLane = (int) lane;
+              return juce::String();
+          } },
         { "--meters", nullptr, "print every lane's meters after the render",
           [] (const juce::String&, Options& o) { o.meters = true; return juce::String(); } },
         { "--help", nullptr, "this text", [] (const juce::String&, Options&) { return usage(); } },
@@ -216,6 +241,8 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         return "--vst3 cannot be combined with lane options";
     if (options.vst3Bundle.isNotEmpty() && ! options.steps.isEmpty())
         return "--vst3 and --steps cannot be combined";
+    if (options.vst3Bundle.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))
+        return "--export-wav and --export-midi run in-process, not with --vst3";
     if (options.out == juce::File())
         options.out = juce::File::getCurrentWorkingDirectory().getChildFile ("lumbrant-render.wav");
     return {};

@@ -39,6 +39,9 @@ struct Options
     std::vector<LaneSetting> settings; // lane effect options and --param, in command-line order
     bool meters = false;              // --meters: print every lane's meters after the render
     juce::StringArray steps;          // --steps: generate[:lane], undo, redo, flip:lane, in order
+    juce::File exportWav;             // --export-wav: the processor's WAV export after the groove
+    juce::File exportMidi;            // --export-midi: its MIDI export
+    int exportLane = -1;              // --export-lane: 0..8, or -1 for the mix / all lanes
 };
 
 /** Reads a key name: a note letter A..G (either case), an optional "#" or "b",

@@ -15,6 +15,7 @@
 #include "analysis/LoopRotation.h"
 #include "analysis/MonoMix.h"
 #include "analysis/Onset.h"
+#include "analysis/RegularFile.h"
 #include "analysis/SampleReaders.h"
 #include "analysis/Tempo.h"
 #include "analysis/WaveformOverview.h"
@@ -128,7 +129,14 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
             return nullptr;
 
         //==========================================================================
-        // Decode.
+        // Decode, from a regular file only: the path may come from a pack, a
+        // state, a groove file or a dialog, and a named pipe would block here.
+        // (A missing file gets the reader's failure line below.)
+        if (file.exists() && ! QuorvelFiles::isRegularFile (file))
+        {
+            appendLog ("LOAD FAIL (not a regular file): " + path);
+            return nullptr;
+        }
         auto reader = QuorvelSampleReaders::createSampleReader (formatManager, file);
         if (reader == nullptr)
         {

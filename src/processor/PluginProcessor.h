@@ -273,6 +273,7 @@ public:
         double previousPos = 0.0;
         bool previousActive = false;
         int32_t crossfadeLeft = 0;
+        float crossfadeFromGain = 1.0f; // level of the previous sound as its crossfade began (the duck gain)
         int32_t deferredSamples = 0;
         bool deferredPending = false;
         float deferredGain = 1.0f;
@@ -535,6 +536,17 @@ public:
 
     /** The library worker's job loop (libraryWorkerLoop's body). */
     void serveLibraryJobs();
+
+    //==============================================================================
+    // Offline packs (library/LibraryPacks.cpp): packs "library.xml" lists whose
+    // folder was missing at start-up (an unplugged drive). They stay in the list,
+    // unindexed and without files, and are written back by saveGlobalLibrary; a
+    // later start indexes them once their folder is there, and so does adding the
+    // folder again meanwhile. Guarded by `laneLock`, like the pack list.
+    std::set<int> offlinePacks;
+    /** Registers a listed pack whose folder is missing as an offline pack (not when
+        the user removed it). Never under `laneLock`. */
+    void keepOfflinePack (const juce::File& folder);
 
     //==============================================================================
     // Sample preparation (SamplePreparation.cpp, PreparedCache.cpp, SampleCommit.cpp,

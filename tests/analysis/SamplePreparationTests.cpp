@@ -6,10 +6,12 @@
 #include "analysis/SampleReaders.h"
 #include "analysis/WaveformOverview.h"
 #include "processor/PluginProcessor.h"
+#include "support/LibraryFixtures.h"
 #include "support/ProcessorHarness.h"
 #include "support/SampleFiles.h"
 #include "support/SignalMakers.h"
 #include "support/TempHome.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -412,6 +414,21 @@ TEST_F (Preparation, BadFilesFailWithOneLogLineAndLeaveTheCacheAlone)
 
     EXPECT_EQ (prepare (3, empty), nullptr);
     EXPECT_TRUE (logHas ("LOAD FAIL (length 0 frames, format WAV file): " + empty.getFullPathName()));
+
+    // Never opened: a named pipe (the open would wait for a writer), a link to
+    // it, a device that never ends and a folder with a sample's name.
+    const Watchdog watchdog (std::chrono::seconds (30), "loading a named pipe");
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    ASSERT_TRUE (makeFifo (pipe));
+    ASSERT_TRUE (makeSymlink (pipe.getFullPathName(), folder.getChildFile ("pipe link.wav")));
+    ASSERT_TRUE (folder.getChildFile ("folder.wav").createDirectory());
+    for (const auto& file : { pipe, folder.getChildFile ("pipe link.wav"), juce::File ("/dev/zero"),
+                              folder.getChildFile ("folder.wav") })
+    {
+        EXPECT_EQ (prepare (3, file), nullptr) << file.getFullPathName();
+        EXPECT_FALSE (processor.loadSample (3, file)) << file.getFullPathName();
+        EXPECT_TRUE (logHas ("LOAD FAIL (not a regular file): " + file.getFullPathName())) << file.getFullPathName();
+    }
 
     EXPECT_EQ (prepare (-1, good), nullptr);
     EXPECT_EQ (prepare (9, good), nullptr);

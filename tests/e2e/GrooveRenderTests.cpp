@@ -3,6 +3,8 @@
 
 #include "e2e/ToolRun.h"
 #include "support/GenerationFixtures.h"
+#include "support/SampleFiles.h"
+#include "support/StretchSignals.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@ struct Wav
     juce::int64 frames = 0;
     unsigned channels = 0;
     double rms = 0.0;
+    std::vector<float> left; // channel 0
 };
 
 Wav readWav (const juce::File& file)
@@ -46,6 +49,7 @@ Wav readWav (const juce::File& file)
     juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     wav.rms = audio.getRMSLevel (0, 0, audio.getNumSamples());
+    wav.left.assign (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
     return wav;
 }
 } // namespace
@@ -155,4 +159,56 @@ TEST (GrooveRender, StepsGenerateUndoRedoAndFlipInOrder)
     const auto bad = runGroove ({ "--library", pack.getFullPathName(), "--steps", "generate,flip:9" }, home);
     EXPECT_EQ (bad.exitCode, 2);
     EXPECT_TRUE (bad.output.contains ("--steps needs a list")) << bad.output;
+}
+
+TEST (GrooveRender, ChordLoopsKeepTheirPitchAndFollowTheKey)
+{
+    // A synth loop of sustained chords over a bass note on every beat, in A
+    // minor at 120 bpm, rendered for other tempos and keys. The dump folder's
+    // switch file makes the tool leave the lane's source and render beside it.
+    struct Case
+    {
+        const char* bpm;
+        const char* key;
+        double semitones; // from A minor to the key
+    };
+    const Case cases[] = {
+        { "128", "C min", 3.0 },
+        { "110", "F# min", -3.0 },
+        { "132", "A min", 0.0 },
+    };
+    const auto pack = lumbrant::test::freshFolder ("chord-library");
+    const auto loop = lumbrant::test::stretch::makeChordBassLoop (120.0, 44100.0);
+    lumbrant::test::writeWav (pack.getChildFile ("Synth Chords Am 120bpm.wav"), loop.channels, 44100.0);
+    const auto sourcePeaks = lumbrant::test::stretch::strongestPeaksHz (loop.channels[0], 44100.0, 10);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.bpm) + " bpm, " + c.key);
+        const auto home = lumbrant::test::freshFolder ("chord-home");
+        const auto data = home.getChildFile (".config/Quorvel");
+        ASSERT_TRUE (data.getChildFile ("dump/ON.txt").create());
+
+        const auto run = runGroove ({ "--library", pack.getFullPathName(), "--bpm", c.bpm, "--key", c.key, "--bars", "1",
+                                      "--out", home.getChildFile ("groove.wav").getFullPathName() },
+                                    home);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        ASSERT_TRUE (run.output.contains ("lane 6: SYNTH ")) << run.output;
+
+        const auto render = readWav (data.getChildFile ("dump/lane6_render.wav"));
+        ASSERT_GT (render.frames, 0);
+        EXPECT_NEAR ((double) render.frames, loop.frames * 120.0 / juce::String (c.bpm).getDoubleValue(), 1.0);
+        std::vector<double> wanted;
+        for (double hz : sourcePeaks)
+            wanted.push_back (hz * std::pow (2.0, c.semitones / 12.0));
+        EXPECT_LE (lumbrant::test::stretch::worstPeakMismatch (
+                       lumbrant::test::stretch::strongestPeaksHz (render.left, 44100.0, 5), wanted),
+                   0.005);
+
+        // The folders given stay registered, as a pack added in the window does.
+        const auto list = juce::XmlDocument::parse (data.getChildFile ("library.xml"));
+        ASSERT_NE (list, nullptr);
+        ASSERT_NE (list->getChildByName ("PACK"), nullptr);
+        EXPECT_EQ (list->getChildByName ("PACK")->getStringAttribute ("path"), pack.getFullPathName());
+    }
 }

@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The module's own interfaces, for what JUCE's hosting does not pass on (the
+// IIDs are defined in JUCE's VST3 hosting, which the engine library holds).
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 namespace
 {
 class Vst3Module : public ::testing::Test
@@ -152,6 +157,37 @@ TEST_F (Vst3Module, PassesMidiThroughAndIsSilentBeforeAnySample)
     }
     EXPECT_EQ (notesOut, 1);
     EXPECT_EQ (peak, 0.0f);
+}
+
+TEST_F (Vst3Module, NamesItsOneProgramDefault)
+{
+    // Hosts (and Steinberg's validator) read the program list through the
+    // component's unit info; JUCE's hosting only lists programs when there is
+    // more than one, so the test asks the module itself.
+    ASSERT_NE (plugin, nullptr);
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)),
+               Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_GE (list.id, 0);
+    EXPECT_NE (list.name[0], 0) << "the program list needs a name too";
+    EXPECT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
+    units->release();
 }
 
 TEST_F (Vst3Module, SavesAndRestoresItsState)

@@ -98,11 +98,15 @@ bool runExports (const QuorvelAudioProcessor& processor, const Options& options)
 }
 
 /** Registers the folders as user-added packs and waits for their indexing.
-    Returns an error text, empty on success. */
-juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders)
+    With `remember`, the library list is saved at once, as the pack dialog does,
+    so the folders stay registered for the plug-in. Returns an error text, empty
+    on success. */
+juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, bool remember)
 {
     for (const auto& folder : folders)
         processor.addLibraryFolderAsync (folder, true);
+    if (remember)
+        processor.saveGlobalLibrary();
 
     std::vector<int> packs;
     {
@@ -149,11 +153,12 @@ void printLanes (QuorvelAudioProcessor& processor)
     }
 }
 
-/** Indexes the folders and, unless --steps take over, sends GENERATE ALL;
-    returns an error text, empty on success. */
-juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, bool sendGenerate)
+/** Indexes the folders (saving the library list with `remember`) and, unless
+    --steps take over, sends GENERATE ALL; returns an error text, empty on success. */
+juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, bool remember,
+                           bool sendGenerate)
 {
-    if (const auto problem = indexFolders (processor, folders); problem.isNotEmpty())
+    if (const auto problem = indexFolders (processor, folders, remember); problem.isNotEmpty())
         return problem;
     if (! sendGenerate)
         return {};
@@ -259,8 +264,10 @@ int runGrooveJob (const Options& options)
     if (options.keyRoot >= 0)
         processor->setGlobalTargetKey (options.keyRoot, options.keyMinor);
 
+    // The demo pack is the tool's own: only the user's folders are remembered.
     if (generate)
-        if (const auto problem = generateFrom (*processor, folders, options.steps.isEmpty()); problem.isNotEmpty())
+        if (const auto problem = generateFrom (*processor, folders, ! options.libraries.isEmpty(), options.steps.isEmpty());
+            problem.isNotEmpty())
             return fail (problem);
 
     for (const auto& laneFile : options.laneFiles)

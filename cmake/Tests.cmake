@@ -12,7 +12,10 @@ add_library(lumbrant_test_main OBJECT "${CMAKE_SOURCE_DIR}/tests/support/TestMai
 target_link_libraries(lumbrant_test_main PUBLIC lumbrant_test_support)
 
 # One test binary per source folder: tests/<folder> -> lumbrant_<folder>_tests.
+# WINDOW_TESTS names (as a GoogleTest filter) the tests that open windows: they
+# share the one X display, so each holds its lock while it runs.
 function(lumbrant_add_test_folder folder)
+    cmake_parse_arguments(arg "" "WINDOW_TESTS" "" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
     if(NOT sources)
         return()
@@ -23,7 +26,8 @@ function(lumbrant_add_test_folder folder)
     target_link_libraries(${target} PRIVATE lumbrant_test_main lumbrant_test_support)
     target_compile_definitions(${target} PRIVATE
         LUMBRANT_VST3_BUNDLE="${LUMBRANT_VST3_BUNDLE}"
-        LUMBRANT_RENDER_TOOL="$<TARGET_FILE:lumbrant-render>")
+        LUMBRANT_RENDER_TOOL="$<TARGET_FILE:lumbrant-render>"
+        LUMBRANT_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
     # The test sources share one precompiled header: the first test binary makes
     # it, the others reuse it (they are built with the same flags).
     if(LUMBRANT_TEST_PCH_OWNER)
@@ -36,18 +40,34 @@ function(lumbrant_add_test_folder folder)
             <juce_dsp/juce_dsp.h>)
         set(LUMBRANT_TEST_PCH_OWNER ${target} PARENT_SCOPE)
     endif()
+    if(NOT arg_WINDOW_TESTS)
+        gtest_discover_tests(${target}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES TIMEOUT 600 LABELS "${folder}")
+        return()
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 600 LABELS "${folder}")
+        TEST_FILTER "${arg_WINDOW_TESTS}"
+        PROPERTIES TIMEOUT 600 LABELS "${folder}" RESOURCE_LOCK display)
+    if(NOT arg_WINDOW_TESTS STREQUAL "*")
+        gtest_discover_tests(${target}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            TEST_FILTER "-${arg_WINDOW_TESTS}"
+            PROPERTIES TIMEOUT 600 LABELS "${folder}")
+    endif()
 endfunction()
 
-foreach(folder processor realtime analysis effects library export editor)
+foreach(folder processor realtime analysis effects library export)
     lumbrant_add_test_folder(${folder})
 endforeach()
+lumbrant_add_test_folder(editor WINDOW_TESTS "*")
 
 # The end-to-end test loads the built VST3 module as a host does.
-lumbrant_add_test_folder(e2e)
+lumbrant_add_test_folder(e2e WINDOW_TESTS "EditorPng.*:Vst3Editor.*")
 if(TARGET lumbrant_e2e_tests)
     add_dependencies(lumbrant_e2e_tests Lumbrant_VST3 lumbrant-render)
 endif()

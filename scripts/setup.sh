@@ -8,7 +8,7 @@ packages=(
     juce-modules-source juce-tools
     libflac-dev libvorbis-dev libogg-dev libcurl4-gnutls-dev libfreetype-dev libfftw3-dev
     libgtest-dev googletest libbenchmark-dev
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core libx11-dev
     lame librubberband-dev lmms-common
     sox midicsv aubio-tools
 )

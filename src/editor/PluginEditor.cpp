@@ -1,22 +1,27 @@
 #include "editor/PluginEditor.h"
 
-namespace
-{
-// The window keeps the 1752 x 898 design canvas's proportions at half size.
-constexpr int designWidth = 1752;
-constexpr int designHeight = 898;
-} // namespace
-
 QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor& p)
     : AudioProcessorEditor (p), processor (p)
 {
-    setSize (designWidth / 2, designHeight / 2);
-    startTimerHz (30);
+    addChildComponent (notice);
+    notice.setAlwaysOnTop (true);
+
+    // The design canvas is letterboxed inside whatever size the window has.
+    setResizable (true, true);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    setSize (startWidth, startHeight);
+
+    startTimerHz (editorTimerHz);
 }
 
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
 {
     stopTimer();
+}
+
+void QuorvelAudioProcessorEditor::resized()
+{
+    notice.setBounds (getLocalBounds());
 }
 
 void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)

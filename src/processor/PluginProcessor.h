@@ -53,6 +53,11 @@
 #include <unordered_set>
 #include <vector>
 
+namespace QuorvelStateContainer
+{
+struct Document;
+}
+
 class QuorvelAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -858,6 +863,43 @@ public:
     std::atomic<bool> effectsPrepared { false }; // set by prepareToPlay, read by the audio thread
     std::atomic<uint32_t> nonFiniteLanes { 0 };  // bit per lane, raised by the audio thread
     std::atomic<uint32_t> reportedNonFiniteLanes { 0 }; // lanes already logged
+
+    //==============================================================================
+    // Host state and groove files (StateWriter.cpp, StateRestore.cpp,
+    // GrooveFiles.cpp; audio as text in StateAudioText.h).
+    // - getStateInformation, setStateInformation and the groove calls run on the
+    //   host's thread or the message thread, never on the audio thread and never
+    //   with `laneLock` held on entry. No exception leaves them.
+    // - The writer reads its seven leading settings from their atomics, builds the
+    //   rest of the document under `laneLock` with the audio held only as buffer
+    //   pointers (the buffers are immutable), and encodes the audio and packs the
+    //   container after releasing the lock.
+    // - The restore takes `laneLock` only in short steps; sample loading, audio
+    //   decoding and pack registration run without it. It publishes once per
+    //   restored lane and once at the end, and wakes the generation worker once,
+    //   after the lock is gone.
+    static constexpr int stateFormatVersion = 14;
+    /** Characters of audio text a saved state may hold. Beyond it the largest
+        payloads are left out (with a log line), so a state always fits the
+        container's 32-bit length and the host never refuses it whole. */
+    static constexpr int64_t stateAudioTextBudget = (int64_t) 512 * 1024 * 1024;
+    /** The largest groove file read. */
+    static constexpr int64_t grooveFileByteLimit = (int64_t) 1024 * 1024 * 1024;
+    /** Writes the state to `file` with its extension replaced by "lmgroove",
+        through a temporary file renamed over the target; false when nothing was
+        written and the old file is left as it was. */
+    bool saveGrooveToFile (const juce::File& file);
+    /** Restores a state from a groove file of any extension; false, with nothing
+        changed, when the file is missing, unreadable, too large or not a state. */
+    bool loadGrooveFromFile (const juce::File& file);
+    /** Test seam: the audio budget the next saves use. */
+    std::atomic<int64_t> stateAudioBudget { stateAudioTextBudget };
+
+private:
+    /** Restores a parsed state whose root is "QUORVEL_LIBRARY". */
+    void restoreStateDocument (const QuorvelStateContainer::Document& document);
+
+public:
 
     //==============================================================================
     // Lane access for the editor, the state, the workers and tests: the lock that

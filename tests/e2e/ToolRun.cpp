@@ -2,9 +2,12 @@
 
 namespace lumbrant::test
 {
-ToolRun runRenderTool (const juce::StringArray& args, const juce::File& home, int timeoutMs)
+ToolRun runRenderTool (const juce::StringArray& args, const juce::File& home, int timeoutMs,
+                       const juce::StringArray& envOptions)
 {
-    juce::StringArray command { "/usr/bin/env", "HOME=" + home.getFullPathName(), LUMBRANT_RENDER_TOOL };
+    juce::StringArray command { "/usr/bin/env" };
+    command.addArray (envOptions);
+    command.addArray ({ "HOME=" + home.getFullPathName(), LUMBRANT_RENDER_TOOL });
     command.addArray (args);
     juce::ChildProcess child;
     ToolRun run;

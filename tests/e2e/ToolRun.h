@@ -16,6 +16,8 @@ struct ToolRun
 };
 
 /** Runs lumbrant-render with args and HOME set to home; a run that takes longer
-    than timeoutMs is killed. */
-ToolRun runRenderTool (const juce::StringArray& args, const juce::File& home, int timeoutMs);
+    than timeoutMs is killed. `envOptions` go to env(1) before the assignments:
+    {"-C", dir} runs the tool in dir, {"-u", "DISPLAY"} without a display. */
+ToolRun runRenderTool (const juce::StringArray& args, const juce::File& home, int timeoutMs,
+                       const juce::StringArray& envOptions = {});
 } // namespace lumbrant::test

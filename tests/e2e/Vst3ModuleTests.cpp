@@ -205,4 +205,37 @@ TEST_F (Vst3Module, SavesAndRestoresItsState)
     plugin->getStateInformation (again);
     EXPECT_GT (again.getSize(), 0u);
 }
+
+TEST_F (Vst3Module, AStateRestoredAndSavedAgainIsTheSameState)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto* mix = parameterNamed ("Clap Stereo mix");
+    ASSERT_NE (mix, nullptr);
+    mix->setValueNotifyingHost (0.25f);
+    {
+        // The module takes a host's parameter change with the next block it plays.
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        plugin->processBlock (block, midi);
+    }
+    juce::MemoryBlock a;
+    plugin->getStateInformation (a);
+
+    plugin->setStateInformation (a.getData(), (int) a.getSize());
+    juce::MemoryBlock again;
+    plugin->getStateInformation (again);
+    EXPECT_TRUE (again == a);
+
+    // A second instance, as a host reopening the project makes it.
+    juce::String error;
+    auto reopened = format->createInstanceFromDescription (*types->getFirst(), 44100.0, 512, error);
+    ASSERT_NE (reopened, nullptr) << error;
+    reopened->setStateInformation (a.getData(), (int) a.getSize());
+    juce::MemoryBlock b;
+    reopened->getStateInformation (b);
+    EXPECT_TRUE (b == a);
+    auto* reopenedMix = reopened->getParameters()[mix->getParameterIndex()];
+    EXPECT_NEAR (reopenedMix->getValue(), 0.25f, 1.0e-6f);
+    mix->setValueNotifyingHost (1.0f);
+}
 } // namespace

@@ -1,6 +1,7 @@
 // Test entry point shared by every test binary: a temporary HOME for the whole
 // process and JUCE's message manager, so processors and editors can be built.
 
+#include "common/BareDisplay.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ void removeProcessHome();
 int main (int argc, char** argv)
 {
     lumbrant::test::setProcessHome();
+    lumbrant::snapshot::prepareBareDisplay();
     ::testing::InitGoogleTest (&argc, argv);
     int result = 0;
     {

@@ -1,13 +1,16 @@
 #include "GrooveJob.h"
 
 #include "DemoPack.h"
-#include "HostTransport.h"
 #include "LaneOptions.h"
+#include "common/EditorSnapshot.h"
 #include "common/GenerationRequests.h"
+#include "common/HostTransport.h"
 #include "common/WavOutput.h"
 
+#include "library/FileReplace.h"
 #include "library/SampleCategory.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateContainer.h"
 
 #include <chrono>
 #include <iostream>
@@ -21,10 +24,76 @@ namespace
 constexpr int indexingTimeoutMs = 10 * 60 * 1000;
 constexpr int generateTimeoutMs = 5 * 60 * 1000;
 
-int fail (const juce::String& message)
+int fail (const juce::String& message, int exitCode = 1)
 {
     std::cerr << "lumbrant-render: " << message << std::endl;
-    return 1;
+    return exitCode;
+}
+
+/** Restores --state-in (as a host does) or --groove-load (as the editor's LOAD
+    GROOVE does). Returns an error text, empty on success. */
+juce::String loadStateInput (QuorvelAudioProcessor& processor, const Options& options)
+{
+    if (options.grooveLoad != juce::File())
+        return processor.loadGrooveFromFile (options.grooveLoad)
+                   ? juce::String()
+                   : "groove file refused (missing, unreadable or not a LUMBRANT groove): "
+                         + options.grooveLoad.getFullPathName();
+
+    if (options.stateIn == juce::File())
+        return {};
+    juce::MemoryBlock state;
+    const auto size = options.stateIn.getSize();
+    const bool readable = options.stateIn.existsAsFile() && size > 0
+                       && size <= QuorvelAudioProcessor::grooveFileByteLimit
+                       && options.stateIn.loadFileAsData (state);
+    const auto document = readable ? QuorvelStateContainer::parse (state.getData(), state.getSize())
+                                   : QuorvelStateContainer::Document();
+    if (document.root == nullptr || ! document.root->hasTagName ("QUORVEL_LIBRARY"))
+        return "state file refused (missing, unreadable or not a LUMBRANT state): "
+             + options.stateIn.getFullPathName();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    return {};
+}
+
+/** Writes --state-out (the host's state call) and --groove-save (the editor's SAVE
+    GROOVE). Returns an error text, empty on success. */
+juce::String saveStateOutput (QuorvelAudioProcessor& processor, const Options& options)
+{
+    if (options.stateOut != juce::File())
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        if (state.isEmpty() || ! QuorvelFiles::replaceWithBytes (options.stateOut, state.getData(), state.getSize()))
+            return "cannot write the state to " + options.stateOut.getFullPathName();
+        std::cout << "state: " << state.getSize() << " bytes" << std::endl;
+    }
+    if (options.grooveSave != juce::File())
+    {
+        const auto target = options.grooveSave.withFileExtension ("lmgroove");
+        if (! processor.saveGrooveToFile (options.grooveSave))
+            return "cannot write the groove file " + target.getFullPathName();
+        std::cout << "groove: " << target.getFullPathName() << std::endl;
+        std::cout << "state: " << target.getSize() << " bytes" << std::endl;
+    }
+    return {};
+}
+
+/** One line per lane: its category and sample, or "empty". */
+void printLanes (QuorvelAudioProcessor& processor)
+{
+    const juce::ScopedLock lock (processor.getLaneLock());
+    for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
+    {
+        const auto& lane = processor.lanes[(size_t) l];
+        if (lane.samplePath.isEmpty())
+        {
+            std::cout << "lane " << l << ": empty" << std::endl;
+            continue;
+        }
+        const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
+        std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
+    }
 }
 
 bool waitUntil (const std::function<bool()>& done, int timeoutMs)
@@ -51,24 +120,6 @@ juce::String lastReadyLine()
             return lines[i].substring (at).trimEnd();
     }
     return {};
-}
-
-void playBlocks (QuorvelAudioProcessor& processor, HostTransport& transport, juce::AudioBuffer<float>* out,
-                 int frames, int blockSize)
-{
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int done = 0; done < frames; done += blockSize)
-    {
-        const int n = std::min (blockSize, frames - done);
-        block.setSize (2, n, false, false, true);
-        processor.processBlock (block, midi);
-        midi.clear();
-        if (out != nullptr)
-            for (int c = 0; c < 2; ++c)
-                out->copyFrom (c, done, block, c, 0, n);
-        transport.advance (n);
-    }
 }
 
 /** The processor's own exports, as the editor's export buttons call them; each
@@ -169,6 +220,7 @@ juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<j
     const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
 
     printLanes (processor);
+
     const auto ready = lastReadyLine();
     std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
     std::cout << "request served in " << servedMs << " ms" << std::endl;
@@ -217,8 +269,10 @@ juce::String runSteps (QuorvelAudioProcessor& processor, const juce::StringArray
 
 int runGrooveJob (const Options& options)
 {
-    // Lanes given one by one are all that plays: no generate, no demo pack.
-    const bool generate = ! options.libraries.isEmpty() || options.laneFiles.empty();
+    // Lanes given one by one, or a state or groove file, are all that plays: no
+    // generate, no demo pack. A state's folders are still indexed as packs.
+    const bool stateInput = options.stateIn != juce::File() || options.grooveLoad != juce::File();
+    const bool generate = ! stateInput && (! options.libraries.isEmpty() || options.laneFiles.empty());
     std::vector<juce::File> folders;
     if (options.libraries.isEmpty() && generate)
     {
@@ -253,12 +307,22 @@ int runGrooveJob (const Options& options)
     processor->prepareToPlay (rate, blockSize);
 
     // One block with the transport running tells the processor the host tempo,
-    // which the picks are fitted and warped to.
+    // which the picks (and the samples a state reloads) are fitted and warped to.
     {
         HostTransport priming (options.bpm, rate);
         processor->setPlayHead (&priming);
         playBlocks (*processor, priming, nullptr, blockSize, blockSize);
         processor->setPlayHead (nullptr);
+    }
+
+    if (stateInput)
+    {
+        if (! folders.empty())
+            if (const auto problem = indexFolders (*processor, folders, true); problem.isNotEmpty())
+                return fail (problem);
+        if (const auto problem = loadStateInput (*processor, options); problem.isNotEmpty())
+            return fail (problem, badArgumentsExitCode);
+        printLanes (*processor);
     }
 
     if (options.keyRoot >= 0)
@@ -296,6 +360,10 @@ int runGrooveJob (const Options& options)
         processor->processBlock (stopped, midi);
     }
 
+    if (options.editorPngName.isNotEmpty())
+        return snapshot::writeEditorPng (*processor, options.editor, options.bpm, rate, blockSize,
+                                         options.editorPng, options.editorPngName, std::cout, std::cerr);
+
     const int frames = (int) std::lround (options.bars * 4 * 60.0 / options.bpm * rate);
     juce::AudioBuffer<float> out (2, frames);
     out.clear();
@@ -311,6 +379,11 @@ int runGrooveJob (const Options& options)
         return fail (problem);
     std::cout << "wrote " << options.out.getFullPathName() << " (" << options.bars << " bars at " << options.bpm
               << " bpm)" << std::endl;
-    return runExports (*processor, options) ? 0 : 2;
+    if (! runExports (*processor, options))
+        return 2;
+
+    if (const auto problem = saveStateOutput (*processor, options); problem.isNotEmpty())
+        return fail (problem);
+    return 0;
 }
 } // namespace lumbrant::render

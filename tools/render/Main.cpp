@@ -4,6 +4,7 @@
 #include "GrooveJob.h"
 #include "Options.h"
 #include "Vst3Host.h"
+#include "common/EditorSnapshot.h"
 
 #include <juce_events/juce_events.h>
 
@@ -29,7 +30,21 @@ int main (int argc, char** argv)
         return lumbrant::render::badArgumentsExitCode;
     }
 
+    if (options.editorPngName.isNotEmpty())
+        lumbrant::snapshot::prepareBareDisplay();
     juce::ScopedJuceInitialiser_GUI juce;
+    if (options.editorPngName.isNotEmpty())
+    {
+        // Refused before the groove job starts, not after it.
+        auto refusal = lumbrant::snapshot::unsupported (options.editor);
+        if (refusal.isEmpty())
+            refusal = lumbrant::snapshot::displayProblem();
+        if (refusal.isNotEmpty())
+        {
+            std::cerr << "lumbrant-render: " << refusal << std::endl;
+            return 1;
+        }
+    }
     if (options.vst3Bundle.isNotEmpty())
         return lumbrant::render::hostVst3 (options);
     return lumbrant::render::runGrooveJob (options);

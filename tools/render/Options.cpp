@@ -79,6 +79,33 @@ bool parseStep (const juce::String& text, juce::String& action, int& lane)
 
 namespace
 {
+juce::String readFileOption (const char* flag, const juce::String& value, juce::File& target)
+{
+    if (value.isEmpty())
+        return juce::String (flag) + " needs a file name";
+    target = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+    return {};
+}
+
+bool parseWhole (const juce::String& text, int lo, int hi, int& out)
+{
+    double value = 0.0;
+    if (! parseNumber (text, lo, hi, value) || value != std::floor (value))
+        return false;
+    out = (int) value;
+    return true;
+}
+
+/** "WxH" with two whole numbers, as in "1752x898". */
+bool parseSize (const juce::String& text, int& width, int& height)
+{
+    const auto trimmed = text.trim();
+    const int cross = trimmed.indexOfChar ('x');
+    return cross > 0 && trimmed.containsOnly ("0123456789x")
+        && parseWhole (trimmed.substring (0, cross), 1, 16384, width)
+        && parseWhole (trimmed.substring (cross + 1), 1, 16384, height);
+}
+
 /** One command-line option: its flag, the argument it takes (none when null),
     its help line and what it does with the argument. */
 struct OptionRow
@@ -191,8 +218,51 @@ const std::vector<OptionRow>& optionTable()
               o.exportLane = (int) lane;
               return juce::String();
           } },
+        { "--state-in", "FILE", "restore a saved plug-in state before the run (fills the lanes; no generate)",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--state-in", v, o.stateIn); } },
+        { "--groove-load", "FILE", "load a groove file before the run (fills the lanes; no generate)",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--groove-load", v, o.grooveLoad); } },
+        { "--state-out", "FILE", "after the run, save the plug-in state as a host stores it",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--state-out", v, o.stateOut); } },
+        { "--groove-save", "FILE", "after the run, save a groove file (extension .lmgroove)",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--groove-save", v, o.grooveSave); } },
         { "--meters", nullptr, "print every lane's meters after the render",
           [] (const juce::String&, Options& o) { o.meters = true; return juce::String(); } },
+        { "--editor-png", "FILE.png",
+          "after the groove plays, write a picture of the plug-in window (needs an X display: xvfb-run -a)",
+          [] (const juce::String& v, Options& o)
+          {
+              if (v.isEmpty())
+                  return juce::String ("--editor-png needs a file name");
+              o.editorPngName = v;
+              o.editorPng = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+              return juce::String();
+          } },
+        { "--size", "WxH", "window size for --editor-png, as a host resize within 1000x513..5120x2880 (default 1536x787)",
+          [] (const juce::String& v, Options& o)
+          {
+              return parseSize (v, o.editor.width, o.editor.height) ? juce::String()
+                                                                    : "--size needs a window size such as 1752x898";
+          } },
+        { "--show", "NAME", "panel or dialog to open for --editor-png: eq, sidechain, transient, fx:0..fx:5, mixer, packs, steps",
+          [] (const juce::String& v, Options& o)
+          {
+              o.editor.show = v;
+              return lumbrant::snapshot::showNames().contains (v)
+                         ? juce::String()
+                         : "--show needs one of " + lumbrant::snapshot::showNames().joinIntoString (", ");
+          } },
+        { "--select-row", "R", "screen row 0..8 to select for --editor-png",
+          [] (const juce::String& v, Options& o)
+          {
+              return parseWhole (v, 0, 8, o.editor.selectRow) ? juce::String() : "--select-row needs a row from 0 to 8";
+          } },
+        { "--ticks", "N", "window timer ticks of 1/30 s of the groove before the --editor-png picture (default 30)",
+          [] (const juce::String& v, Options& o)
+          {
+              return parseWhole (v, 0, 100000, o.editor.ticks) ? juce::String()
+                                                               : "--ticks needs a whole number from 0 to 100000";
+          } },
         { "--help", nullptr, "this text", [] (const juce::String&, Options&) { return usage(); } },
     };
     return rows;
@@ -241,8 +311,20 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         return "--vst3 cannot be combined with lane options";
     if (options.vst3Bundle.isNotEmpty() && ! options.steps.isEmpty())
         return "--vst3 and --steps cannot be combined";
+    if (options.vst3Bundle.isNotEmpty() && options.editorPngName.isNotEmpty())
+        return "--vst3 and --editor-png cannot be combined";
+    if (options.editorPngName.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))
+        return "--editor-png writes a picture instead of the render: it cannot be combined with --export-wav or --export-midi";
+    if (options.editorPngName.isEmpty()
+        && (args.contains ("--size") || args.contains ("--show") || args.contains ("--select-row") || args.contains ("--ticks")))
+        return "--size, --show, --select-row and --ticks go with --editor-png";
     if (options.vst3Bundle.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))
         return "--export-wav and --export-midi run in-process, not with --vst3";
+    const bool stateInput = options.stateIn != juce::File() || options.grooveLoad != juce::File();
+    if (options.vst3Bundle.isNotEmpty() && (stateInput || options.stateOut != juce::File() || options.grooveSave != juce::File()))
+        return "--vst3 cannot be combined with the state and groove options";
+    if (options.stateIn != juce::File() && options.grooveLoad != juce::File())
+        return "--state-in and --groove-load cannot be combined";
     if (options.out == juce::File())
         options.out = juce::File::getCurrentWorkingDirectory().getChildFile ("lumbrant-render.wav");
     return {};

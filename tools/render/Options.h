@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/EditorSnapshot.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -33,12 +35,22 @@ struct Options
     int keyRoot = -1;                 // pitch class of --key, C = 0; -1 without --key
     bool keyMinor = false;
     juce::File out;
+    juce::File stateIn;               // --state-in: restore a saved state before the run
+    juce::File grooveLoad;            // --groove-load: load a groove file before the run
+    juce::File stateOut;              // --state-out: save the state after the run
+    juce::File grooveSave;            // --groove-save: save a groove file after the run
     double sampleRate = 44100.0;
     int blockSize = 512;
     std::vector<LaneFile> laneFiles;  // --lane: lanes filled without a generate
     std::vector<LaneSetting> settings; // lane effect options and --param, in command-line order
     bool meters = false;              // --meters: print every lane's meters after the render
     juce::StringArray steps;          // --steps: generate[:lane], undo, redo, flip:lane, in order
+
+    // --editor-png FILE [--size WxH] [--show NAME] [--select-row R] [--ticks N]:
+    // a picture of the editor after the groove played (tools/common/EditorSnapshot).
+    juce::File editorPng;
+    juce::String editorPngName;       // FILE as given, for the printed line
+    lumbrant::snapshot::Request editor;
     juce::File exportWav;             // --export-wav: the processor's WAV export after the groove
     juce::File exportMidi;            // --export-midi: its MIDI export
     int exportLane = -1;              // --export-lane: 0..8, or -1 for the mix / all lanes

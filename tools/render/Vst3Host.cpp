@@ -1,6 +1,6 @@
 #include "Vst3Host.h"
 
-#include "HostTransport.h"
+#include "common/HostTransport.h"
 #include "common/WavOutput.h"
 
 #include <iostream>

@@ -1,0 +1,26 @@
+#pragma once
+
+// QuorvelLensButton: each channel row's LOAD button, a dark rounded tile with a
+// magnifier whose lens holds five dancing level bars. Animated by the editor
+// clock and repainted 24 times a second while it shows.
+//
+// Threads: message thread only.
+
+#include "editor/widgets/Hotspot.h"
+
+class QuorvelLensButton : public QuorvelHotspot, public juce::Timer
+{
+public:
+    explicit QuorvelLensButton (const juce::String& text);
+    ~QuorvelLensButton() override;
+
+    static constexpr int tickHz = 24;
+
+    juce::Colour accent { 0xFFFFA028 };
+
+    void paintButton (juce::Graphics& g, bool highlighted, bool pressed) override;
+    void timerCallback() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelLensButton)
+};

@@ -1,0 +1,161 @@
+#include "common/EditorSnapshot.h"
+
+#include "editor/EditorClock.h"
+#include "library/FileReplace.h"
+
+#include <cmath>
+#include <ostream>
+
+namespace lumbrant::snapshot
+{
+const juce::StringArray& showNames()
+{
+    static const juce::StringArray names { "eq", "sidechain", "transient", "fx:0", "fx:1", "fx:2", "fx:3",
+                                           "fx:4", "fx:5", "mixer", "packs", "steps" };
+    return names;
+}
+
+juce::String unsupported (const Request& request)
+{
+    if (request.show.isNotEmpty())
+        return "not built yet: --show " + request.show;
+    if (request.selectRow >= 0)
+        return "not built yet: --select-row";
+    return {};
+}
+
+juce::String displayProblem()
+{
+    if (! juce::Desktop::getInstance().isHeadless())
+        return {};
+    return "no X display to open the editor on (DISPLAY is \"" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {})
+         + "\"); run it under a virtual display: xvfb-run -a lumbrant-render --editor-png FILE ...";
+}
+
+bool showOnDesktop (juce::Component& component, int timeoutMs)
+{
+    component.addToDesktop (0);
+    component.setVisible (true);
+    component.toFront (true);
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    auto* peer = component.getPeer();
+    while (peer != nullptr && ! (component.isShowing() && peer->isFocused()))
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        // The window takes the focus only once the display has mapped it.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        peer->grabFocus();
+    }
+    return peer != nullptr;
+}
+
+void resizeAsHost (juce::AudioProcessorEditor& editor, int width, int height)
+{
+    auto bounds = editor.getBounds().withSize (width, height);
+    if (auto* constrainer = editor.getConstrainer())
+        constrainer->checkBounds (bounds, editor.getBounds(), {}, false, false, true, true);
+    editor.setSize (bounds.getWidth(), bounds.getHeight());
+}
+
+juce::Image snapshot (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+juce::String writePng (const juce::Image& image, const juce::File& file)
+{
+    if (! image.isValid())
+        return "there is nothing to draw at this size";
+    juce::MemoryOutputStream bytes;
+    juce::PNGImageFormat png;
+    if (! png.writeImageToStream (image, bytes))
+        return "the PNG encoder failed";
+    if (! QuorvelFiles::replaceWithBytes (file, bytes.getData(), bytes.getDataSize()))
+        return "cannot write " + file.getFullPathName();
+    return {};
+}
+
+GroovePlayer::GroovePlayer (juce::AudioProcessor& processorIn, double bpm, double sampleRateIn, int blockSizeIn)
+    : processor (processorIn), transport (bpm, sampleRateIn), sampleRate (sampleRateIn), blockSize (blockSizeIn)
+{
+    processor.setPlayHead (&transport);
+}
+
+GroovePlayer::~GroovePlayer()
+{
+    processor.setPlayHead (nullptr);
+}
+
+void GroovePlayer::playFrame()
+{
+    ++ticksPlayed;
+    const auto until = (juce::int64) std::llround ((double) ticksPlayed * sampleRate / 30.0);
+    const int frames = (int) (until - framesPlayed);
+    playBlocks (processor, transport, nullptr, frames, blockSize);
+    framesPlayed = until;
+}
+
+EditorWindow::EditorWindow (QuorvelAudioProcessor& processor, int timeoutMs)
+{
+    auto* created = processor.createEditorIfNeeded();
+    editorComponent.reset (dynamic_cast<QuorvelAudioProcessorEditor*> (created));
+    if (editorComponent == nullptr)
+    {
+        delete created;
+        return;
+    }
+    open = showOnDesktop (*editorComponent, timeoutMs);
+}
+
+EditorWindow::~EditorWindow()
+{
+    if (editorComponent != nullptr && editorComponent->isOnDesktop())
+        editorComponent->removeFromDesktop();
+    editorComponent.reset();
+}
+
+void EditorWindow::tick()
+{
+    QuorvelEditorClock::tick();
+    editorComponent->timerCallback();
+}
+
+int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, double bpm, double sampleRate,
+                    int blockSize, const juce::File& file, const juce::String& shownName, std::ostream& out,
+                    std::ostream& err)
+{
+    auto fail = [&err] (const juce::String& message)
+    {
+        err << "lumbrant-render: " << message << std::endl;
+        return 1;
+    };
+
+    if (const auto problem = unsupported (request); problem.isNotEmpty())
+        return fail (problem);
+    if (const auto problem = displayProblem(); problem.isNotEmpty())
+        return fail (problem);
+
+    const QuorvelEditorClock::ScopedManual clock;
+    EditorWindow window (processor);
+    if (! window.isOpen())
+        return fail ("the editor window did not open on the X display");
+    resizeAsHost (window.editor(), request.width, request.height);
+
+    {
+        GroovePlayer player (processor, bpm, sampleRate, blockSize);
+        for (int i = 0; i < request.ticks; ++i)
+        {
+            player.playFrame();
+            window.tick();
+        }
+    }
+
+    const auto image = snapshot (window.editor());
+    if (const auto problem = writePng (image, file); problem.isNotEmpty())
+        return fail (problem);
+    out << "editor png: " << shownName << " " << image.getWidth() << "x" << image.getHeight() << std::endl;
+    return 0;
+}
+} // namespace lumbrant::snapshot

@@ -1,0 +1,60 @@
+#pragma once
+
+// A running host transport for offline hosting: fixed tempo, 4/4, playing from
+// beat 0 and advanced block by block by the caller; and the loop that plays a
+// processor with it. Used by lumbrant-render and the editor snapshot harness.
+//
+// Threads: the calling thread acts as the host's audio thread.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+
+namespace lumbrant::render
+{
+class HostTransport : public juce::AudioPlayHead
+{
+public:
+    HostTransport (double bpmIn, double sampleRateIn) : bpm (bpmIn), sampleRate (sampleRateIn) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (true);
+        info.setTimeInSamples ((juce::int64) samplePosition);
+        info.setTimeInSeconds (samplePosition / sampleRate);
+        info.setPpqPosition (samplePosition / sampleRate * bpm / 60.0);
+        info.setPpqPositionOfLastBarStart (std::floor (samplePosition / sampleRate * bpm / 60.0 / 4.0) * 4.0);
+        return info;
+    }
+
+    void advance (int samples) noexcept { samplePosition += samples; }
+
+private:
+    double bpm, sampleRate;
+    double samplePosition = 0.0;
+};
+
+/** Plays `frames` samples through the processor in blocks of at most
+    `blockSize`, advancing the transport after each block. Copies the output
+    into `out` (stereo, at least `frames` long) when it is not null. */
+inline void playBlocks (juce::AudioProcessor& processor, HostTransport& transport, juce::AudioBuffer<float>* out,
+                        int frames, int blockSize)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int done = 0; done < frames; done += blockSize)
+    {
+        const int n = std::min (blockSize, frames - done);
+        block.setSize (2, n, false, false, true);
+        processor.processBlock (block, midi);
+        midi.clear();
+        if (out != nullptr)
+            for (int c = 0; c < 2; ++c)
+                out->copyFrom (c, done, block, c, 0, n);
+        transport.advance (n);
+    }
+}
+} // namespace lumbrant::render

@@ -187,23 +187,6 @@ juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<j
     return {};
 }
 
-/** One line per lane: its category and file, or "empty". */
-void printLanes (QuorvelAudioProcessor& processor)
-{
-    const juce::ScopedLock lock (processor.getLaneLock());
-    for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
-    {
-        const auto& lane = processor.lanes[(size_t) l];
-        if (lane.samplePath.isEmpty())
-        {
-            std::cout << "lane " << l << ": empty" << std::endl;
-            continue;
-        }
-        const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
-        std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
-    }
-}
-
 /** Indexes the folders (saving the library list with `remember`) and, unless
     --steps take over, sends GENERATE ALL; returns an error text, empty on success. */
 juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, bool remember,

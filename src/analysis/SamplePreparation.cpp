@@ -125,6 +125,8 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
 
         if (auto cached = findPrepared (key))
             return cached;
+        if (QuorvelAbort::requested())
+            return nullptr;
 
         //==========================================================================
         // Decode, from a regular file only: the path may come from a pack, a
@@ -286,7 +288,9 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
         }
         prepared->buffer = std::move (finalBuffer);
 
-        if (closing.load())
+        // A job asked to stop may have had its analysis cut short: such a result
+        // is neither returned nor cached.
+        if (closing.load() || QuorvelAbort::requested())
             return nullptr;
 
         PreparedPtr result = std::move (prepared);

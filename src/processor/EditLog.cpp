@@ -8,6 +8,8 @@
 
 #include "processor/EditLog.h"
 
+#include "library/Flip.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -341,9 +343,14 @@ EditBufferPtr applyLoggedOp (const Op& op, const BufferPtr& current, const Buffe
         case EditOpType::slip:
             return slipBuffer (in, (int) std::lround ((double) frames * std::clamp (op.c, -1.0, 1.0)), false);
         case EditOpType::flip:
-            // The re-chop is not built yet: its op keeps the audio it was given.
-            juce::ignoreUnused (stage, bars);
-            return current;
+        {
+            // The re-chop of the stage the op names (the audio before the first of a
+            // run of FLIPs), with its own seed: the same arrangement on a new base.
+            auto chopped = flipRender (stage != nullptr ? *stage : in, bars, op.seed);
+            if (chopped.getNumSamples() == 0)
+                return current;
+            return std::make_shared<const EditBuffer> (std::move (chopped));
+        }
         case EditOpType::revert:
             return unedited != nullptr ? unedited : current;
         case EditOpType::clearRange:

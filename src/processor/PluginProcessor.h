@@ -845,6 +845,49 @@ public:
     float renderedSwing = 0.0f;
 
     //==============================================================================
+    // Generate undo and redo, the prefetch and FLIP (library/GenerateUndo.cpp,
+    // Prefetch.cpp, FlipChannel.cpp; the pure re-chop in library/Flip.h).
+    // - restoreSnapshot: the generation worker only, entered without `laneLock`.
+    // - pushGenerateUndoUnderLock and noteGenerateHistoryUnderLock: `laneLock` held.
+    // - getGenerateUndoCount and getGenerateRedoCount: any thread, lock-free; they
+    //   mirror the sizes of `genUndo` and `genRedo`, which change under `laneLock`,
+    //   so the editor enables its generate UNDO and REDO without taking the lock.
+    // - flipChannel: the message thread; it holds `laneLock` for the whole re-chop.
+    // - loadSamplePack: any thread but the audio thread, never with `laneLock` held.
+    // - prefetchJobObserver: a test seam, set before the first request; called on
+    //   the prefetch's threads with the lane of each job that starts.
+
+    /** What loadSamplePack reports: the library's file count and the nine lanes'
+        sample names from before the generate it posts. */
+    struct PackLoad
+    {
+        int fileCount = 0;
+        std::array<juce::String, laneCount> names;
+        int filledLanes = 0; // names that are not empty
+    };
+
+    void restoreSnapshot (const GenSnapshot& entry);
+    /** Pushes the present lanes on the generate undo stack (the oldest entry goes
+        past 30) and empties the redo stack. */
+    void pushGenerateUndoUnderLock();
+    int getGenerateUndoCount() const noexcept;
+    int getGenerateRedoCount() const noexcept;
+    /** A new variation of what the lane holds: a loop is re-chopped, a one-shot
+        lane other than the kick gets a varied pattern. True when the lane changed. */
+    bool flipChannel (int lane);
+    /** Adds and indexes the folder as a pack, makes it the only pack in scope and
+        posts GENERATE ALL. */
+    PackLoad loadSamplePack (const juce::File& folder);
+
+    std::function<void (int lane)> prefetchJobObserver;
+
+private:
+    void noteGenerateHistoryUnderLock();
+    std::atomic<int> generateUndoCount { 0 }, generateRedoCount { 0 };
+
+public:
+
+    //==============================================================================
     // Stereo host parameters (six per lane). getStereoParams takes no lock and is
     // safe on the audio thread; the others run on the message thread.
     QuorvelFx::Params getStereoParams (int lane) const noexcept;

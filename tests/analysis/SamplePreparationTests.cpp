@@ -583,6 +583,27 @@ TEST_F (Preparation, CacheReturnsTheSameSampleAndEvictsInInsertionOrder)
     EXPECT_EQ (processor.preparedCacheOrder.front(), secondKey);
 }
 
+TEST_F (Preparation, AJobAskedToStopCachesNothing)
+{
+    // Analysis may cut its work short when the job's abort flag rises (a click
+    // during a prefetch): such a preparation is neither returned nor cached.
+    const auto file = writeWav (folder.getChildFile ("drum loop 120bpm.wav"), twoBarLoop(), rate);
+    std::atomic<bool> stop { true };
+    {
+        const QuorvelAbort::ScopedJob job (&stop, 3);
+        EXPECT_EQ (prepare (8, file), nullptr);
+    }
+    EXPECT_EQ (cacheSize(), 0u);
+
+    const auto prepared = prepare (8, file);
+    ASSERT_NE (prepared, nullptr);
+    EXPECT_EQ (cacheSize(), 1u);
+
+    // A sample already prepared is still handed out while the flag is up.
+    const QuorvelAbort::ScopedJob job (&stop, 3);
+    EXPECT_EQ (prepare (8, file), prepared);
+}
+
 TEST_F (Preparation, CacheIsBoundedByTheBytesItHolds)
 {
     auto entry = [] (int frames)

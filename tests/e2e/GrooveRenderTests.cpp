@@ -119,6 +119,48 @@ TEST (GrooveRender, WithoutALibraryWritesAndPlaysTheDemoPack)
     EXPECT_GT (written.rms, 0.01);
 }
 
+TEST (GrooveRender, StepsGenerateUndoRedoAndFlipInOrder)
+{
+    const auto home = lumbrant::test::freshFolder ("groove-home");
+    const auto pack = lumbrant::test::freshFolder ("groove-library");
+    lumbrant::test::writeGroovePack (pack, 124.0, 2);
+    const auto wav = home.getChildFile ("steps.wav");
+
+    const auto run = runGroove ({ "--library", pack.getFullPathName(), "--bpm", "124", "--bars", "2", "--steps",
+                                  "generate,generate,undo,redo,flip:6", "--out", wav.getFullPathName() },
+                                home);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    // The lane lines printed after each step, by step.
+    juce::StringArray lines;
+    lines.addLines (run.output);
+    std::vector<juce::StringArray> lanesAfter;
+    for (const auto& line : lines)
+    {
+        if (line.startsWith ("step "))
+            lanesAfter.emplace_back();
+        else if (line.startsWith ("lane ") && ! lanesAfter.empty())
+            lanesAfter.back().add (line);
+    }
+    ASSERT_EQ (lanesAfter.size(), 5u) << run.output;
+    for (const auto& step : lanesAfter)
+        EXPECT_EQ (step.size(), 9) << run.output;
+    EXPECT_NE (lanesAfter[0], lanesAfter[1]);
+    EXPECT_EQ (lanesAfter[2], lanesAfter[0]); // undo
+    EXPECT_EQ (lanesAfter[3], lanesAfter[1]); // redo
+    EXPECT_EQ (lanesAfter[4], lanesAfter[3]); // FLIP keeps the lane's file
+    EXPECT_TRUE (run.output.contains ("flip lane 6: loop re-chopped")) << run.output;
+    EXPECT_TRUE (run.output.contains ("(9 of 9 loops were pre-rendered)")) << run.output;
+
+    const auto written = readWav (wav);
+    EXPECT_EQ (written.frames, (juce::int64) std::lround (2 * 4 * 60.0 / 124.0 * 44100.0));
+    EXPECT_GT (written.rms, 0.01);
+
+    const auto bad = runGroove ({ "--library", pack.getFullPathName(), "--steps", "generate,flip:9" }, home);
+    EXPECT_EQ (bad.exitCode, 2);
+    EXPECT_TRUE (bad.output.contains ("--steps needs a list")) << bad.output;
+}
+
 TEST (GrooveRender, ChordLoopsKeepTheirPitchAndFollowTheKey)
 {
     // A synth loop of sustained chords over a bass note on every beat, in A

@@ -241,6 +241,13 @@ TEST (GenerateRequests, NewestRequestWinsAndQuickClicksRunOnceMore)
     EXPECT_EQ (countLines (lines, "GENERATE ALL start"), 2);
 
     // A pending generate-all replaced by a one-lane request: only the lane runs.
+    // The prefetch after the last generate needs the lane lock: it must be done
+    // before this thread holds the lock.
+    ASSERT_TRUE (lumbrant::test::waitFor ([&]
+    {
+        const juce::String stage (f.processor.generationWorkerStage.load());
+        return stage != "generating" && stage != "pre-loading next picks";
+    }, generateTimeoutMs));
     lumbrant::test::clearLog();
     const auto synthBefore = f.lane (6).samplePath;
     const auto percArms = f.lane (3).armCounter;

@@ -3,6 +3,7 @@
 #include "DemoPack.h"
 #include "LaneOptions.h"
 #include "common/EditorSnapshot.h"
+#include "common/GenerationRequests.h"
 #include "common/HostTransport.h"
 #include "common/WavOutput.h"
 
@@ -296,18 +297,18 @@ juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<j
     return {};
 }
 
-/** Indexes the folders (saving the library list with `remember`) and sends
-    GENERATE ALL; returns an error text, empty on success. */
-juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, bool remember)
+/** Indexes the folders (saving the library list with `remember`) and, unless
+    --steps take over, sends GENERATE ALL; returns an error text, empty on success. */
+juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, bool remember,
+                           bool sendGenerate)
 {
     if (const auto problem = indexFolders (processor, folders, remember); problem.isNotEmpty())
         return problem;
+    if (! sendGenerate)
+        return {};
 
     const double requested = juce::Time::getMillisecondCounterHiRes();
-    processor.generateAll();
-    const uint32_t request = processor.generateRequestCounter.load();
-    const bool served = waitUntil ([&] { return processor.generateServed (request); }, generateTimeoutMs);
-    if (! served)
+    if (! generation::requestAndWait (processor, QuorvelAudioProcessor::requestAll, false, generateTimeoutMs))
         return "GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s";
     const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
 
@@ -316,7 +317,45 @@ juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<j
     const auto ready = lastReadyLine();
     std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
     std::cout << "request served in " << servedMs << " ms" << std::endl;
+    return {};
+}
 
+/** Runs the --steps in order, printing the lane lines after each; an error
+    text, empty on success. A request step waits until it is served and the
+    prefetch after it has finished, as between a user's clicks. */
+juce::String runSteps (QuorvelAudioProcessor& processor, const juce::StringArray& steps)
+{
+    for (int i = 0; i < steps.size(); ++i)
+    {
+        juce::String action;
+        int lane = -1;
+        parseStep (steps[i], action, lane);
+        std::cout << "step " << (i + 1) << ": " << steps[i] << std::endl;
+
+        if (action == "flip")
+        {
+            bool loop = false;
+            {
+                const juce::ScopedLock lock (processor.getLaneLock());
+                loop = processor.lanes[(size_t) lane].isLoop;
+            }
+            const bool changed = processor.flipChannel (lane);
+            std::cout << "flip lane " << lane << ": "
+                      << (! changed ? "refused" : loop ? "loop re-chopped" : "pattern varied") << std::endl;
+        }
+        else
+        {
+            const int code = action == "undo"   ? QuorvelAudioProcessor::requestUndo
+                           : action == "redo"   ? QuorvelAudioProcessor::requestRedo
+                           : lane >= 0          ? lane
+                                                : QuorvelAudioProcessor::requestAll;
+            if (! generation::requestAndWait (processor, code, true, generateTimeoutMs))
+                return "step " + steps[i] + " was not served within " + juce::String (generateTimeoutMs / 1000) + " s";
+            if (code == QuorvelAudioProcessor::requestAll)
+                std::cout << lastReadyLine() << std::endl;
+        }
+        printLanes (processor);
+    }
     return {};
 }
 } // namespace
@@ -384,7 +423,8 @@ int runGrooveJob (const Options& options)
 
     // The demo pack is the tool's own: only the user's folders are remembered.
     if (generate)
-        if (const auto problem = generateFrom (*processor, folders, ! options.libraries.isEmpty()); problem.isNotEmpty())
+        if (const auto problem = generateFrom (*processor, folders, ! options.libraries.isEmpty(), options.steps.isEmpty());
+            problem.isNotEmpty())
             return fail (problem);
 
     for (const auto& laneFile : options.laneFiles)
@@ -394,6 +434,9 @@ int runGrooveJob (const Options& options)
                          + " (see the log)");
         std::cout << "lane " << laneFile.lane << ": " << laneFile.file.getFullPathName() << std::endl;
     }
+
+    if (const auto problem = runSteps (*processor, options.steps); problem.isNotEmpty())
+        return fail (problem);
 
     for (const auto& setting : options.settings)
         if (const auto problem = setting (*processor); problem.isNotEmpty())

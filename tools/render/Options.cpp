@@ -58,6 +58,25 @@ bool parseKeyName (const juce::String& text, int& root, bool& minor)
     return true;
 }
 
+bool parseStep (const juce::String& text, juce::String& action, int& lane)
+{
+    action = text.upToFirstOccurrenceOf (":", false, false).trim();
+    lane = -1;
+    const bool hasLane = text.containsChar (':');
+    if (hasLane)
+    {
+        const auto number = text.fromFirstOccurrenceOf (":", false, false).trim();
+        if (number.length() != 1 || ! number.containsOnly ("012345678"))
+            return false;
+        lane = number.getIntValue();
+    }
+    if (action == "generate")
+        return true;
+    if (action == "undo" || action == "redo")
+        return ! hasLane;
+    return action == "flip" && hasLane;
+}
+
 namespace
 {
 juce::String readFileOption (const char* flag, const juce::String& value, juce::File& target)
@@ -197,6 +216,23 @@ const std::vector<OptionRow>& optionTable()
         { "--swing-at", "SECONDS=VALUE", "change the swing, 0..1, then (repeatable); after each change the "
           "groove keeps a host's pace until its loops are re-rendered",
           [] (const juce::String& v, Options& o) { return parseTimedChange (TimedChange::Kind::swing, v, o); } },
+        { "--steps", "generate,generate:N,undo,redo,flip:N,...",
+          "run these in order on the library's lanes, each waited for, printing the lanes after each: GENERATE "
+          "ALL, generate lane N, generate undo, generate redo, FLIP lane N",
+          [] (const juce::String& v, Options& o)
+          {
+              juce::StringArray steps;
+              steps.addTokens (v, ",", "");
+              juce::String action;
+              int lane = -1;
+              bool valid = ! steps.isEmpty();
+              for (const auto& step : steps)
+                  valid = valid && parseStep (step, action, lane);
+              if (! valid)
+                  return juce::String ("--steps needs a list of generate, generate:N, undo, redo and flip:N (lane N 0..8)");
+              o.steps.addArray (steps);
+              return juce::String();
+          } },
         { "--export-wav", "FILE", "after the render, export the mix (or --export-lane) as a 44.1 kHz 24-bit WAV",
           [] (const juce::String& v, Options& o)
           {
@@ -313,6 +349,8 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         return "--vst3 and --library cannot be combined";
     if (options.vst3Bundle.isNotEmpty() && (! options.laneFiles.empty() || ! options.settings.empty()))
         return "--vst3 cannot be combined with lane options";
+    if (options.vst3Bundle.isNotEmpty() && ! options.steps.isEmpty())
+        return "--vst3 and --steps cannot be combined";
     if (options.vst3Bundle.isNotEmpty() && options.editorPngName.isNotEmpty())
         return "--vst3 and --editor-png cannot be combined";
     if (options.editorPngName.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))

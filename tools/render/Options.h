@@ -61,6 +61,7 @@ struct Options
     std::vector<LaneFile> laneFiles;  // --lane: lanes filled without a generate
     std::vector<LaneSetting> settings; // lane effect options and --param, in command-line order
     bool meters = false;              // --meters: print every lane's meters after the render
+    juce::StringArray steps;          // --steps: generate[:lane], undo, redo, flip:lane, in order
 
     // --editor-png FILE [--size WxH] [--show NAME] [--select-row R] [--ticks N]:
     // a picture of the editor after the groove played (tools/common/EditorSnapshot).
@@ -80,6 +81,10 @@ bool parseKeyName (const juce::String& text, int& root, bool& minor);
 
 /** A plain decimal number within lo..hi (no NaN, no infinity, no trailing text). */
 bool parseNumber (const juce::String& text, double lo, double hi, double& out);
+
+/** One step of --steps: "generate" (every lane), "generate:N", "undo", "redo" or
+    "flip:N" with a lane N of 0..8. False for anything else. */
+bool parseStep (const juce::String& text, juce::String& action, int& lane);
 
 /** Parses argv; returns an error text (empty on success), or usage() for --help. */
 juce::String parseOptions (const juce::StringArray& args, Options& options);

@@ -139,7 +139,7 @@ TEST (GrooveRender, StepsGenerateUndoRedoAndFlipInOrder)
     {
         if (line.startsWith ("step "))
             lanesAfter.emplace_back();
-        else if (line.startsWith ("lane ") && ! lanesAfter.empty())
+        else if (line.startsWith ("lane ") && ! line.contains (": rendered ") && ! lanesAfter.empty())
             lanesAfter.back().add (line);
     }
     ASSERT_EQ (lanesAfter.size(), 5u) << run.output;
@@ -271,5 +271,5 @@ TEST (GrooveRender, LoopsFollowTempoAndKeyChangesWhilePlaying)
     reader->read (&tail, 0, lastBars, reader->lengthInSamples - lastBars, true, true);
     const std::vector<float> left (tail.getReadPointer (0), tail.getReadPointer (0) + lastBars);
     const double hz = lumbrant::test::stretch::measureFrequency (left, (int) (0.1 * rate), (int) (1.1 * rate), rate);
-    EXPECT_NEAR (hz, sourceHz * std::exp2 (shift / 12.0), 0.005 * sourceHz * std::exp2 (shift / 12.0));
+    EXPECT_NEAR (hz, sourceHz * std::exp2 (shift / 12.0), 0.005 * sourceHz * std::exp2 (shift / 12.0)) << run.output;
 }

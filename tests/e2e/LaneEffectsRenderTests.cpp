@@ -186,7 +186,7 @@ TEST (LaneEffectsRender, TheDelayEchoLandsWhereItsDivisionSays)
     ASSERT_TRUE (lumbrant::test::writeSampleFile (click, { clickAudio }, rate, lumbrant::test::SampleFormat::wav));
     const auto lane = "0=" + click.getFullPathName();
 
-    const auto dry = render (home, "dry.wav", { "--lane", lane });
+    const auto dry = renderTwoBars (home, "dry.wav", { "--lane", lane });
     ASSERT_EQ (dry.run.exitCode, 0) << dry.run.output;
     const int clickAt = firstAbove (dry.audio, 0.1f);
     ASSERT_GE (clickAt, 0) << "the click plays";
@@ -199,7 +199,7 @@ TEST (LaneEffectsRender, TheDelayEchoLandsWhereItsDivisionSays)
     };
     for (const auto& c : cases)
     {
-        const auto wet = render (home, "wet.wav", { "--lane", lane, "--fx", juce::String ("0:delay:") + c.settings });
+        const auto wet = renderTwoBars (home, "wet.wav", { "--lane", lane, "--fx", juce::String ("0:delay:") + c.settings });
         ASSERT_EQ (wet.run.exitCode, 0) << wet.run.output;
 
         // The echo alone: the wet render less the dry one.
@@ -220,15 +220,15 @@ TEST (LaneEffectsRender, StereoHostParametersChangeTheWidenedOutput)
                                                   lumbrant::test::SampleFormat::wav));
     const auto lane = "3=" + tone.getFullPathName();
 
-    const auto mono = render (home, "mono.wav", { "--lane", lane });
+    const auto mono = renderTwoBars (home, "mono.wav", { "--lane", lane });
     ASSERT_EQ (mono.run.exitCode, 0) << mono.run.output;
     const int from = firstAbove (mono.audio, 0.01f) + 4410, length = 8820;
     ASSERT_GT (from, 4410) << "the tone plays";
     EXPECT_LT (sideEnergyOf (mono.audio, from, length), 1.0e-9);
 
-    const auto wide = render (home, "wide.wav", { "--lane", lane, "--param", "st3_on=1" });
-    const auto narrow = render (home, "narrow.wav", { "--lane", lane, "--param", "st3_on=1", "--param", "st3_mix=0" });
-    const auto vocal = render (home, "vocal.wav", { "--lane", lane, "--param", "st3_on=1", "--param", "st3_char=VOCAL" });
+    const auto wide = renderTwoBars (home, "wide.wav", { "--lane", lane, "--param", "st3_on=1" });
+    const auto narrow = renderTwoBars (home, "narrow.wav", { "--lane", lane, "--param", "st3_on=1", "--param", "st3_mix=0" });
+    const auto vocal = renderTwoBars (home, "vocal.wav", { "--lane", lane, "--param", "st3_on=1", "--param", "st3_char=VOCAL" });
     for (const auto* r : { &wide, &narrow, &vocal })
         ASSERT_EQ (r->run.exitCode, 0) << r->run.output;
 

@@ -187,8 +187,12 @@ TEST (GenerateUndo, LoopLeftInTheWrongKeyAsksForARenderWithoutTheWorkerMutex)
 
     // The undo reloads lane 7's first loop at today's tune (+3) and then puts the
     // stored tune (0) back, so that render is three semitones off.
+    // The re-render it asks for runs to its end first (its pass takes the lane lock).
+    const auto beforeTune = rig.processor.generationCounter.load();
     rig.processor.setChannelTune (7, 3);
-    ASSERT_TRUE (lumbrant::test::waitFor ([&] { return ! rig.processor.loopRenderPending.load(); }, 10000));
+    ASSERT_TRUE (lumbrant::test::waitFor ([&] { return ! rig.processor.loopRenderPending.load()
+                                                       && rig.processor.generationCounter.load() != beforeTune; },
+                                          10000));
 
     auto& p = rig.processor;
     const auto counter = p.generationCounter.load();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -270,6 +271,14 @@ TEST (GrooveRender, LoopsFollowTempoAndKeyChangesWhilePlaying)
     juce::AudioBuffer<float> tail (2, lastBars);
     reader->read (&tail, 0, lastBars, reader->lengthInSamples - lastBars, true, true);
     const std::vector<float> left (tail.getReadPointer (0), tail.getReadPointer (0) + lastBars);
-    const double hz = lumbrant::test::stretch::measureFrequency (left, (int) (0.1 * rate), (int) (1.1 * rate), rate);
+    // Read inside each of the six plucks of A, clear of their attacks, where a
+    // splice of the stretch may sit; the median of the six is the note's pitch.
+    const double eighth = 0.5 * 60.0 / 140.0 * rate;
+    std::vector<double> plucks;
+    for (int k = 0; k < 6; ++k)
+        plucks.push_back (lumbrant::test::stretch::measureFrequency (left, (int) (k * eighth + 0.03 * rate),
+                                                                     (int) ((k + 1) * eighth - 0.03 * rate), rate));
+    std::nth_element (plucks.begin(), plucks.begin() + 3, plucks.end());
+    const double hz = plucks[3];
     EXPECT_NEAR (hz, sourceHz * std::exp2 (shift / 12.0), 0.005 * sourceHz * std::exp2 (shift / 12.0)) << run.output;
 }

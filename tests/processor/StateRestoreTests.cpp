@@ -104,11 +104,14 @@ TEST (StateRestore, ASessionComesBackAsItWas)
     juce::MemoryBlock saved;
     std::unique_ptr<FreshProcessor> first = std::make_unique<FreshProcessor>();
     buildEditedSession (first->processor, files);
+    // The session's swing asks for new loop renders: both sides play settled loops.
+    ASSERT_TRUE (waitForLoopRenders (first->processor, 20000));
     saved = savedState (first->processor);
 
     FreshProcessor second;
     primeHostTempo (second.processor, 124.0);
     restoreState (second.processor, saved);
+    ASSERT_TRUE (waitForLoopRenders (second.processor, 20000));
     EXPECT_EQ (inconsistency (second.processor), "");
     const auto again = savedState (second.processor);
     EXPECT_TRUE (again == saved) << stateText (again).substring (0, 400);

@@ -1,8 +1,14 @@
 // GENERATE ALL latency, from the request to the published commit, on a library
-// of 200 synthesised loops (25 of each of eight sounds, two bars at 124 bpm),
-// with the prefetch not helping. Arg 0 empties the prepared-sample cache before
-// every generate (every pick decoded and analysed afresh); arg 1 keeps it.
-// The goal is under 300 ms on 8 cores.
+// of 200 synthesised loops (25 of each of eight sounds, two bars at 124 bpm).
+// Arg 0: the prefetch not helping (its slots refused by a scope change) and the
+// prepared-sample cache emptied before every generate, so every pick is decoded
+// and analysed afresh; goal under 300 ms on 8 cores. Arg 1: the same with the
+// cache kept. Arg 2: after a completed prefetch, which leaves every pick
+// prepared and rendered; goal at least 3x faster than without and under 30 ms.
+// Each generate starts once the worker is idle again, as between clicks.
+//
+// BM_RequestDuringPrefetch: from a GENERATE ALL posted while the prefetch runs
+// until the worker takes it (the prefetch stops at once); goal under 100 ms.
 
 #include "support/GenerationFixtures.h"
 #include "support/ProcessorHarness.h"
@@ -40,6 +46,17 @@ struct BenchLibrary
     bool indexed = false;
 };
 
+/** Waits until the worker has finished its request and the prefetch after it. */
+bool waitForIdle (QuorvelAudioProcessor& p)
+{
+    return lumbrant::test::waitFor ([&]
+    {
+        const juce::String stage (p.generationWorkerStage.load());
+        return p.generateServed (p.generateRequestCounter.load()) && stage != "generating"
+            && stage != "pre-loading next picks";
+    }, 60000);
+}
+
 void BM_GenerateAll (benchmark::State& state)
 {
     BenchLibrary library;
@@ -50,12 +67,27 @@ void BM_GenerateAll (benchmark::State& state)
         return;
     }
 
-    const bool keepCache = state.range (0) != 0;
+    // The first generate of a session has nothing prefetched in any mode.
+    if (! lumbrant::test::generateAllAndWait (p, 60000))
+    {
+        state.SkipWithError ("GENERATE ALL was not served");
+        return;
+    }
+
+    const int mode = (int) state.range (0);
     int filled = 0;
     for (auto _ : state)
     {
-        if (! keepCache)
+        if (! waitForIdle (p))
+        {
+            state.SkipWithError ("the worker did not settle");
+            return;
+        }
+        if (mode != 2)
+            p.setLibraryScopeSet ({}); // the same scope, but every prefetched slot is refused
+        if (mode == 0)
             lumbrant::test::emptyPreparedCache (p);
+
         const double started = juce::Time::getMillisecondCounterHiRes();
         if (! lumbrant::test::generateAllAndWait (p, 60000))
         {
@@ -74,6 +106,40 @@ void BM_GenerateAll (benchmark::State& state)
     state.counters["libraryFiles"] = (double) p.libraryFiles.size();
     state.counters["lanesFilled"] = filled;
 }
+
+void BM_RequestDuringPrefetch (benchmark::State& state)
+{
+    BenchLibrary library;
+    auto& p = *library.processor;
+    if (! library.indexed)
+    {
+        state.SkipWithError ("the library did not finish indexing");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        // A cold cache keeps the prefetch busy for a while.
+        waitForIdle (p);
+        lumbrant::test::emptyPreparedCache (p);
+        p.generateAll();
+        const auto first = p.generateRequestCounter.load();
+        if (! lumbrant::test::waitFor ([&]
+            {
+                return p.generateServed (first) && juce::String (p.generationWorkerStage.load()) == "pre-loading next picks";
+            }, 60000))
+        {
+            state.SkipWithError ("the prefetch was not seen running");
+            return;
+        }
+
+        const double posted = juce::Time::getMillisecondCounterHiRes();
+        p.generateAll();
+        lumbrant::test::waitFor ([&] { return p.pendingRequest.load() == QuorvelAudioProcessor::requestNone; }, 60000);
+        state.SetIterationTime ((juce::Time::getMillisecondCounterHiRes() - posted) / 1000.0);
+    }
+}
 } // namespace
 
-BENCHMARK (BM_GenerateAll)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (12);
+BENCHMARK (BM_GenerateAll)->Arg (0)->Arg (1)->Arg (2)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (12);
+BENCHMARK (BM_RequestDuringPrefetch)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (8);

@@ -1,11 +1,21 @@
 // Cost of each lane effect stage of this chain on one stereo lane at 44.1 kHz in
 // blocks of 512: the equaliser (a typical setting and the worst case, forty 48 dB
-// cuts), the transient shaper and the sidechain pump. "ns_per_sample" is the time
-// per sample frame of one lane.
+// cuts), the transient shaper, the sidechain pump, and the six effects with the
+// settings a busy session uses (LP 24 with drive; each saturator curve; the
+// default compressor; the widener at the host's settings and with AUTO FIX off; a
+// synced delay at 40 % feedback; a 2 s reverb). "ns_per_sample" is the time per
+// sample frame of one lane; 22.7 ns per sample is 0.1 % of one core.
 
+#include "effects/Compressor.h"
+#include "effects/Delay.h"
 #include "effects/Equaliser.h"
+#include "effects/Filter.h"
+#include "effects/Reverb.h"
+#include "effects/Saturator.h"
 #include "effects/SidechainPump.h"
+#include "effects/StereoWidener.h"
 #include "effects/TransientShaper.h"
+#include "support/EffectSignals.h"
 #include "support/SeededNoise.h"
 
 #include <benchmark/benchmark.h>
@@ -123,9 +133,76 @@ void sidechainPump (benchmark::State& state)
     }
     reportPerSample (state);
 }
+/** Runs `process (left, right, n)` on fresh noise every block. */
+template <typename Process>
+void runEffect (benchmark::State& state, Process&& process)
+{
+    LaneAudio audio;
+    for (auto _ : state)
+    {
+        audio.refresh();
+        process (audio.left.data(), audio.right.data(), blockSize);
+        benchmark::DoNotOptimize (audio.left.data());
+    }
+    reportPerSample (state);
+}
+
+void filterLp24Driven (benchmark::State& state)
+{
+    QuorvelFx::FilterState filter;
+    filter.prepare (sampleRate);
+    const auto p = lumbrant::test::effectRecord (QuorvelFx::filter, { { 0, 1.0f }, { 1, 2000.0f }, { 3, 6.0f } });
+    runEffect (state, [&] (float* l, float* r, int n) { filter.process (l, r, n, p); });
+}
+
+void saturator (benchmark::State& state)
+{
+    QuorvelFx::SaturatorState saturator;
+    saturator.prepare (sampleRate);
+    const auto p = lumbrant::test::effectRecord (QuorvelFx::saturator, { { 0, (float) state.range (0) } });
+    runEffect (state, [&] (float* l, float* r, int n) { saturator.process (l, r, n, p); });
+}
+
+void compressor (benchmark::State& state)
+{
+    QuorvelFx::CompressorState compressor;
+    compressor.prepare (sampleRate);
+    const auto p = lumbrant::test::effectRecord (QuorvelFx::compressor);
+    runEffect (state, [&] (float* l, float* r, int n) { compressor.process (l, r, n, p); });
+}
+
+void stereoWidener (benchmark::State& state)
+{
+    QuorvelFx::StereoState stereo;
+    stereo.prepare (sampleRate);
+    const auto p = lumbrant::test::effectRecord (QuorvelFx::stereo, { { 5, (float) state.range (0) } });
+    runEffect (state, [&] (float* l, float* r, int n) { stereo.process (l, r, n, p); });
+}
+
+void syncedDelay (benchmark::State& state)
+{
+    QuorvelFx::DelayState delay;
+    delay.prepare (sampleRate);
+    const auto p = lumbrant::test::effectRecord (QuorvelFx::delay);
+    runEffect (state, [&] (float* l, float* r, int n) { delay.process (l, r, n, p, 124.0); });
+}
+
+void reverb (benchmark::State& state)
+{
+    QuorvelFx::ReverbState reverb;
+    reverb.prepare (sampleRate);
+    const auto p = lumbrant::test::effectRecord (QuorvelFx::reverb);
+    runEffect (state, [&] (float* l, float* r, int n) { reverb.process (l, r, n, p); });
+}
 } // namespace
 
 BENCHMARK (equaliserTypical);
 BENCHMARK (equaliserFortySteepCuts);
 BENCHMARK (transientShaper);
 BENCHMARK (sidechainPump);
+BENCHMARK (filterLp24Driven);
+BENCHMARK (saturator)->Arg (0)->Arg (1)->Arg (2)->Arg (3); // TUBE, TAPE, DIODE, FOLD
+BENCHMARK (compressor);
+BENCHMARK (stereoWidener)->Arg (100)->Arg (0);            // AUTO FIX at the host's 100 %, and off
+BENCHMARK (syncedDelay);
+BENCHMARK (reverb);

@@ -26,7 +26,8 @@ function(lumbrant_add_test_folder folder)
     target_link_libraries(${target} PRIVATE lumbrant_test_main lumbrant_test_support)
     target_compile_definitions(${target} PRIVATE
         LUMBRANT_VST3_BUNDLE="${LUMBRANT_VST3_BUNDLE}"
-        LUMBRANT_RENDER_TOOL="$<TARGET_FILE:lumbrant-render>")
+        LUMBRANT_RENDER_TOOL="$<TARGET_FILE:lumbrant-render>"
+        LUMBRANT_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
     # The test sources share one precompiled header: the first test binary makes
     # it, the others reuse it (they are built with the same flags).
     if(LUMBRANT_TEST_PCH_OWNER)

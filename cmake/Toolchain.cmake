@@ -26,3 +26,13 @@ elseif(LUMBRANT_SANITIZE STREQUAL "thread")
 elseif(NOT LUMBRANT_SANITIZE STREQUAL "")
     message(FATAL_ERROR "LUMBRANT_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+
+# LUMBRANT_LIBFUZZER (clang only, never in CI): instruments the tree for libFuzzer
+# and builds the fuzz targets under tools/fuzz.
+option(LUMBRANT_LIBFUZZER "Build the libFuzzer targets (needs clang)" OFF)
+if(LUMBRANT_LIBFUZZER)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "LUMBRANT_LIBFUZZER needs clang")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth fonts-dejavu-core libx11-dev
     lame librubberband-dev lmms-common
+    sox midicsv aubio-tools
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include "analysis/LoopRotation.h"
 #include "analysis/MonoMix.h"
 #include "analysis/Onset.h"
+#include "analysis/RegularFile.h"
 #include "analysis/SampleReaders.h"
 #include "analysis/Tempo.h"
 #include "analysis/WaveformOverview.h"
@@ -124,9 +125,18 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
 
         if (auto cached = findPrepared (key))
             return cached;
+        if (QuorvelAbort::requested())
+            return nullptr;
 
         //==========================================================================
-        // Decode.
+        // Decode, from a regular file only: the path may come from a pack, a
+        // state, a groove file or a dialog, and a named pipe would block here.
+        // (A missing file gets the reader's failure line below.)
+        if (file.exists() && ! QuorvelFiles::isRegularFile (file))
+        {
+            appendLog ("LOAD FAIL (not a regular file): " + path);
+            return nullptr;
+        }
         auto reader = QuorvelSampleReaders::createSampleReader (formatManager, file);
         if (reader == nullptr)
         {
@@ -278,7 +288,9 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
         }
         prepared->buffer = std::move (finalBuffer);
 
-        if (closing.load())
+        // A job asked to stop may have had its analysis cut short: such a result
+        // is neither returned nor cached.
+        if (closing.load() || QuorvelAbort::requested())
             return nullptr;
 
         PreparedPtr result = std::move (prepared);

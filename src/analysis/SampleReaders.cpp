@@ -1,5 +1,7 @@
 #include "analysis/SampleReaders.h"
 
+#include "analysis/RegularFile.h"
+
 #include <cmath>
 
 namespace QuorvelSampleReaders
@@ -34,7 +36,8 @@ bool hasSampleExtension (const juce::File& file)
 std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatManager& formats,
                                                              const juce::File& file)
 {
-    if (! file.existsAsFile())
+    // A named pipe would block the open until some program writes to it.
+    if (! QuorvelFiles::isRegularFile (file))
         return {};
 
     if (auto* reader = formats.createReaderFor (file))

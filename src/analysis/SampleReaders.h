@@ -23,7 +23,8 @@ inline constexpr const char* indexedExtensions = "wav;wave;aif;aiff;aifc;flac;og
     indexed ones and "mp3". */
 bool hasSampleExtension (const juce::File& file);
 
-/** A reader for the file, or null. First the format its extension names; then,
+/** A reader for the file, or null. Only a regular file is opened (see
+    RegularFile.h). First the format its extension names; then,
     for a file with a sample extension, each registered format tried on the
     content (MPEG audio only when the content starts like it, since its frame
     scanner would otherwise find "frames" in any noise). */

@@ -37,7 +37,10 @@ bool renderTempoPitch (const float* const* channels, int channelCount, int inFra
 /** Waveform-similarity overlap-add stretch of the loop to `outFrames`, along the
     time map that `anchors` give (a linear map with fewer than 2): the audio
     around each anchor plays at its own speed and lands where the anchor says,
-    and the stretch happens between anchors. Returns false (and leaves `out`
+    and the stretch happens between anchors. The source's sharp attacks land
+    exactly on the map too (on the line between the anchors around them);
+    between attacks the frames follow the waveform, within 2048 samples of the
+    map, so that the tones keep their pitch. Returns false (and leaves `out`
     empty) for no channels, fewer than 8192 input or output frames, or a length
     ratio outside 0.3..3; otherwise `out` holds channelCount vectors of
     outFrames samples. */
@@ -48,8 +51,9 @@ bool wsolaWarp (const float* const* channels, int channelCount, int inFrames,
 /** The similarity search of wsolaWarp: the window start in lo..hi (samples
     into `signal`) whose `length` samples best continue the window at
     `reference`. Only starts in phase with the reference (where the similarity
-    peaks) are candidates; among them the pull towards `expected` (32 samples
-    away cost 0.2 of a normalised correlation) decides. Returns expected when
+    peaks) are candidates; among them the best match wins, a slight pull
+    towards `expected` (2048 samples away cost 0.05 of a normalised
+    correlation) deciding between near equals only. Returns expected when
     lo > hi. `signal` must hold every sample that max(hi, reference) + length
     reaches. */
 int wsolaBestStart (const float* signal, int lo, int hi, int reference, int expected, int length);

@@ -18,11 +18,16 @@ constexpr double pi = 3.14159265358979323846;
 constexpr int hop = 1024;          // output samples between frame centres
 constexpr int windowLength = 2048; // samples per frame; two Hann windows at this hop sum to 1
 constexpr int padding = 8192;      // samples of circular extension on each side of the input
-constexpr int searchReach = 512;   // samples the search may leave the map by
+// Samples the search may leave the map by: about 46 ms, room for a start that
+// keeps the two tones of a third in phase at once (their common period),
+// not only the loudest one.
+constexpr int searchReach = 2048;
+constexpr double referenceDrift = 0.3; // seconds the reference may trail or lead the map by
 constexpr int abortEvery = 8;      // frames between two abort tests (8192 output samples)
 constexpr int laneWidth = 8;       // partial sums kept apart so the dot products vectorise
 
 using TimeMap = std::vector<std::pair<double, double>>; // (output sample, source sample)
+using Attacks = std::vector<std::pair<double, double>>; // (output sample, source sample), ascending
 
 // Nearest integer, halves away from zero, kept finite and in range for a
 // time map built from garbage anchors or a garbage rate.
@@ -33,11 +38,13 @@ long long roundedSample (double x)
     return std::llround (std::clamp (x, -1.0e15, 1.0e15));
 }
 
-// The time map, and the output positions (samples) of the anchors that stand
-// far enough from their neighbours for the map to run at slope 1 over both
-// frames that carry them (ascending).
+// The time map, the straight lines through its anchors alone (where a point
+// between two anchors belongs when nothing else is known of it), and the
+// positions (output and source samples) of the anchors that stand far enough
+// from their neighbours for the map to run at slope 1 over both frames that
+// carry them (ascending).
 TimeMap buildTimeMap (const std::vector<QuorvelTempo::WarpAnchor>& anchors, int inFrames, int outFrames,
-                      double sampleRate, std::vector<double>& isolatedAnchors)
+                      double sampleRate, TimeMap& anchorLines, Attacks& isolatedAnchors)
 {
     const double in = inFrames, out = outFrames;
     TimeMap map;
@@ -45,8 +52,10 @@ TimeMap buildTimeMap (const std::vector<QuorvelTempo::WarpAnchor>& anchors, int 
     if (anchors.size() < 2)
     {
         map = { { -out, -in }, { 0.0, 0.0 }, { out, in }, { 2.0 * out, 2.0 * in } };
+        anchorLines = map;
         return map;
     }
+    anchorLines.clear();
 
     // Gap (samples) from each anchor to the next, the last one wrapping to the
     // first one a loop later; the same in every cycle.
@@ -77,47 +86,160 @@ TimeMap buildTimeMap (const std::vector<QuorvelTempo::WarpAnchor>& anchors, int 
             const double p = (anchors[i].dst + cycle) * out, q = (anchors[i].src + cycle) * in;
             const double pn = (next.dst + wrap + cycle) * out, qn = (next.src + wrap + cycle) * in;
             map.emplace_back (p, q);
+            anchorLines.emplace_back (p, q);
             map.emplace_back (p + after (i), q + after (i));
             map.emplace_back (pn - before (i), qn - before (i));
 
             const double ownSpeedBefore = before (i == 0 ? count - 1 : i - 1);
             if (ownSpeedBefore >= hop && after (i) >= hop)
-                isolatedAnchors.push_back (p);
+                isolatedAnchors.emplace_back (p, q);
         }
     }
     map.emplace_back ((anchors.front().dst + 2.0) * out, (anchors.front().src + 2.0) * in);
+    anchorLines.push_back (map.back());
     std::sort (isolatedAnchors.begin(), isolatedAnchors.end());
     return map;
 }
 
-// Source position (samples) for the output position t (samples).
-double sourcePosition (const TimeMap& map, double t)
+// The map read at x, from the output side (the source position of output
+// sample x) or, backwards, from the source side; the map rises in both.
+double readMap (const TimeMap& map, double x, bool fromSource)
 {
+    const auto key = [fromSource] (const std::pair<double, double>& point) { return fromSource ? point.second : point.first; };
+    const auto value = [fromSource] (const std::pair<double, double>& point) { return fromSource ? point.first : point.second; };
     size_t lo = 0, hi = 1;
-    if (t >= map.back().first)
+    if (x >= key (map.back()))
     {
         lo = map.size() - 2;
         hi = map.size() - 1;
     }
-    else if (t >= map.front().first)
+    else if (x >= key (map.front()))
     {
         lo = 0;
         hi = map.size() - 1;
         while (hi - lo > 1)
         {
             const size_t middle = (lo + hi) / 2;
-            (map[middle].first <= t ? lo : hi) = middle;
+            (key (map[middle]) <= x ? lo : hi) = middle;
         }
     }
-    const double span = map[hi].first - map[lo].first;
-    const double f = span > 0.0 ? (t - map[lo].first) / span : 0.0;
-    return map[lo].second + f * (map[hi].second - map[lo].second);
+    const double span = key (map[hi]) - key (map[lo]);
+    const double f = span > 0.0 ? (x - key (map[lo])) / span : 0.0;
+    return value (map[lo]) + f * (value (map[hi]) - value (map[lo]));
 }
 
-bool windowHolds (const std::vector<double>& positions, double centre)
+// Source position (samples) for the output position t (samples).
+double sourcePosition (const TimeMap& map, double t) { return readMap (map, t, false); }
+
+// Output position (samples) of the source position q (samples).
+double outputPosition (const TimeMap& map, double q) { return readMap (map, q, true); }
+
+// Source positions (samples, 0..inFrames) of the loop's sharp attacks, at
+// most one every 30 ms. A block of 256 samples holds one when, against the
+// mean of the four blocks before it (23 ms), the energy of its steps (the
+// first difference, which hears the click of a hit over a sustained low tone)
+// rises eightfold, or its level rises sixteenfold (a low note out of near
+// silence); either to at least a fiftieth of the loop's loudest block by that
+// measure. The attack starts at the first sample of that block or the one
+// before that reaches a quarter of the block's largest value by the measure
+// that found it.
+std::vector<double> sharpAttacks (const std::vector<float>& extended, int inFrames, double sampleRate)
 {
-    const auto it = std::upper_bound (positions.begin(), positions.end(), centre - windowLength / 2);
-    return it != positions.end() && *it < centre + windowLength / 2;
+    constexpr int block = 256, history = 4;
+    struct Measure
+    {
+        double rise;
+        double (*value) (const float* x, int i);
+        std::vector<double> energy;
+        double loudest = 0.0;
+    };
+    Measure measures[] = {
+        { 8.0, [] (const float* x, int i) { return (double) x[i] - (double) x[i - 1]; }, {} },
+        { 16.0, [] (const float* x, int i) { return (double) x[i]; }, {} },
+    };
+
+    // Block j stands for block j - history of the loop; the extension supplies
+    // the ones before 0 and the sample before each block.
+    const int blocks = inFrames / block;
+    const auto blockStart = [&] (int j) { return extended.data() + padding + (j - history) * block; };
+    for (auto& m : measures)
+    {
+        m.energy.assign ((size_t) (blocks + history), 0.0);
+        for (int j = 0; j < blocks + history; ++j)
+        {
+            const float* x = blockStart (j);
+            double sum = 0.0;
+            for (int i = 0; i < block; ++i)
+                sum += m.value (x, i) * m.value (x, i);
+            m.energy[(size_t) j] = sum;
+        }
+        m.loudest = *std::max_element (m.energy.begin(), m.energy.end());
+    }
+
+    std::vector<double> found;
+    const double leastGap = 0.03 * sampleRate;
+    for (int j = history; j < blocks + history; ++j)
+    {
+        for (const auto& m : measures)
+        {
+            double before = 0.0;
+            for (int h = 1; h <= history; ++h)
+                before += m.energy[(size_t) (j - h)];
+            before /= history;
+            const double e = m.energy[(size_t) j];
+            if (! (e >= m.rise * before && e >= 0.02 * m.loudest && e > 0.0))
+                continue;
+
+            const float* x = blockStart (j);
+            double largest = 0.0;
+            for (int i = 0; i < block; ++i)
+                largest = std::max (largest, std::abs (m.value (x, i)));
+            int first = -block;
+            while (first < block - 1 && std::abs (m.value (x, first)) < 0.25 * largest)
+                ++first;
+            const double position = (double) ((j - history) * block + first);
+            if (found.empty() || position - found.back() >= leastGap)
+                found.push_back (position);
+            break;
+        }
+    }
+    return found;
+}
+
+// The attack nearest the centre of a frame whose window holds one, or null.
+const std::pair<double, double>* heldAttack (const Attacks& attacks, double centre)
+{
+    const std::pair<double, double>* held = nullptr;
+    auto it = std::upper_bound (attacks.begin(), attacks.end(), centre - windowLength / 2,
+                                [] (double t, const auto& attack) { return t < attack.first; });
+    for (; it != attacks.end() && it->first < centre + windowLength / 2; ++it)
+        if (held == nullptr || std::abs (it->first - centre) < std::abs (held->first - centre))
+            held = &*it;
+    return held;
+}
+
+// Narrows lo..hi (window starts, samples into the extended input) so that the
+// frame centred on output sample `centre` reads none of the attacks that the
+// frames around them place: the window ends before the source position of the
+// next one and starts after that of the last one, as far as the range allows.
+// A frame that wandered onto an attack would sound it a second time, early or
+// late.
+void keepClearOfAttacks (const Attacks& attacks, double centre, int& lo, int& hi)
+{
+    const auto next = std::upper_bound (attacks.begin(), attacks.end(), centre,
+                                        [] (double t, const auto& attack) { return t < attack.first; });
+    if (next != attacks.end())
+    {
+        const long long lastStart = roundedSample (next->second) + padding - windowLength;
+        if (lastStart >= lo)
+            hi = (int) std::min<long long> (hi, lastStart);
+    }
+    if (next != attacks.begin())
+    {
+        const long long firstStart = roundedSample (std::prev (next)->second) + padding;
+        if (firstStart <= hi)
+            lo = (int) std::max<long long> (lo, firstStart);
+    }
 }
 
 // Correlation and energy of the strided samples gathered into `x` against `y`.
@@ -168,11 +290,14 @@ double similarity (double correlation, double energy, double referenceEnergyValu
     return correlation / std::sqrt ((std::max (energy, 0.0) + 1.0e-9) * referenceEnergyValue);
 }
 
-// The pull towards the time map: 32 samples away cost 0.2, 512 samples 51.2.
+// The pull towards the time map: 2048 samples away cost 0.05, 512 samples
+// 0.003. Only a tie-breaker: a stronger pull picks starts out of phase with
+// the reference whenever the map runs away from it, and overlap-add without
+// alignment turns a change of tempo into a change of pitch.
 double pull (int start, int expected)
 {
-    const double away = (start - expected) / 32.0;
-    return 0.2 * away * away;
+    const double away = (double) (start - expected) / searchReach;
+    return 0.05 * away * away;
 }
 
 // A start whose similarity no neighbour (in the same pass) beats. Only these
@@ -369,8 +494,30 @@ bool wsolaWarp (const float* const* channels, int channelCount, int inFrames,
         for (int i = 0; i < windowLength; ++i)
             window[i] = (float) (0.5 * (1.0 - std::cos (2.0 * pi * i / windowLength)));
 
-        std::vector<double> attacks;
-        const TimeMap map = buildTimeMap (anchors, inFrames, outFrames, sampleRate, attacks);
+        Attacks attacks;
+        TimeMap anchorLines;
+        const TimeMap map = buildTimeMap (anchors, inFrames, outFrames, sampleRate, anchorLines, attacks);
+
+        // The source's own sharp attacks are placed like isolated anchors, on
+        // the lines between the anchors around them, in every cycle the
+        // frames reach; an anchor already there wins.
+        const size_t anchored = attacks.size();
+        for (double q : sharpAttacks (search, inFrames, sampleRate))
+        {
+            for (int cycle = -1; cycle <= 1; ++cycle)
+            {
+                const double source = q + (double) cycle * inFrames;
+                const double p = outputPosition (anchorLines, source);
+                if (p < -2.0 * windowLength || p > (double) outFrames + 2.0 * windowLength)
+                    continue;
+                bool near = false;
+                for (size_t i = 0; i < anchored && ! near; ++i)
+                    near = std::abs (attacks[i].first - p) < windowLength / 2;
+                if (! near)
+                    attacks.emplace_back (p, source);
+            }
+        }
+        std::sort (attacks.begin(), attacks.end());
 
         // Frame k is centred on output sample k * hop and lands in the
         // accumulators at k * hop, one hop ahead of the output.
@@ -383,6 +530,7 @@ bool wsolaWarp (const float* const* channels, int channelCount, int inFrames,
 
         const int maxStart = inFrames + 2 * padding - windowLength; // last start whose window fits
         int previous = 0, firstStart = 0;
+        long long origin = 0; // frame k is compared with the source at origin + k * hop
         for (int k = 0; k <= frameCount; ++k)
         {
             if (k % abortEvery == 1 && QuorvelAbort::requested())
@@ -392,26 +540,52 @@ bool wsolaWarp (const float* const* channels, int channelCount, int inFrames,
             const long long exact = roundedSample (sourcePosition (map, centre) - windowLength / 2) + padding;
             const int expected = (int) std::max (0LL, std::min (exact, (long long) maxStart));
 
-            // A frame that carries an attack whose anchor stands apart from its
-            // neighbours, where the map runs at the source's own speed, starts
-            // exactly where the map says: the search would rather continue the
-            // previous frame and carry the attack off its place by the stretch
-            // of one hop. Closer anchors (dense onsets, a steady tone's
-            // ripples) are left to the search, which keeps the phase.
+            // A frame that carries an attack (a sharp one of the source, or an
+            // anchor standing apart from its neighbours) reads the source at
+            // its own speed with the attack exactly where it belongs: the
+            // search would rather continue the previous frame and carry the
+            // attack off its place. Closer anchors (dense onsets, a steady
+            // tone's ripples) are left to the search, which keeps the phase.
+            const auto* held = heldAttack (attacks, centre);
             int start = expected;
+            if (held != nullptr && std::abs (centre - outFrames) >= windowLength / 2)
+                start = (int) std::max (0LL, std::min (roundedSample (held->second - (held->first - centre) - windowLength / 2)
+                                                           + padding,
+                                                       (long long) maxStart));
             if (k == 0)
-                firstStart = expected;
+                firstStart = start;
             else if (std::abs (centre - outFrames) < windowLength / 2)
                 // A frame across the loop's end continues into the first frame
                 // one loop later, so the loop has no click at its seam.
                 start = (int) std::max (0LL, std::min ((long long) firstStart + inFrames + (long long) k * hop - outFrames,
                                                        (long long) maxStart));
-            else if (! windowHolds (attacks, centre))
-                start = wsolaBestStart (search.data(),
-                                        std::max (expected, searchReach) - searchReach,
-                                        std::min (expected + searchReach, maxStart),
-                                        std::min (previous + hop, maxStart),
-                                        expected, windowLength);
+            else if (held == nullptr)
+            {
+                int lo = std::max (expected, searchReach) - searchReach;
+                int hi = std::min (expected + searchReach, maxStart);
+                keepClearOfAttacks (attacks, centre, lo, hi);
+                // The reference is the source read on at its own speed since the
+                // last attack, not the continuation of the previous frame: every
+                // start is then chosen against the phases the tones would have
+                // had unstretched, so the small phase errors of one splice are
+                // undone by the next instead of adding up to a change of pitch
+                // in the quieter tones. Once the map has left it too far behind
+                // (other notes may sound there), it starts again from the
+                // previous frame.
+                long long reference = origin + (long long) k * hop;
+                if (std::abs (reference - expected) > referenceDrift * sampleRate)
+                {
+                    reference = previous + hop;
+                    origin = reference - (long long) k * hop;
+                }
+                reference = (reference - padding) % inFrames;
+                if (reference < 0)
+                    reference += inFrames;
+                reference += padding;
+                start = wsolaBestStart (search.data(), lo, hi, (int) std::min<long long> (reference, maxStart), expected, windowLength);
+            }
+            if (held != nullptr || k == 0)
+                origin = start - (long long) k * hop;
             previous = start;
 
             // Window start in source samples; a window across either end of

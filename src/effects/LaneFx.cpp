@@ -9,7 +9,6 @@ namespace QuorvelFx
 {
 namespace
 {
-constexpr double syncBeats[7] = { 0.0, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0 }; // FREE, 1/16 .. 1/2
 constexpr double longestTail = 30.0; // seconds
 constexpr double ln1000 = 6.907755278982137;
 
@@ -149,13 +148,7 @@ void LaneFx::clear() noexcept
 
 double LaneFx::delaySeconds (const Params& record, double hostBpm) noexcept
 {
-    const auto p = clamp (QuorvelFx::delay, record);
-    const int division = std::clamp ((int) std::lround (p.v[0]), 0, 6);
-    const double bpm = std::isfinite (hostBpm) ? std::max (hostBpm, 30.0) : 120.0;
-    double seconds = division == 0 ? p.v[1] * 0.001 : syncBeats[division] * 60.0 / bpm;
-    while (seconds > 2.0)
-        seconds *= 0.5;
-    return seconds;
+    return DelayState::delaySeconds (clamp (QuorvelFx::delay, record), hostBpm);
 }
 
 double LaneFx::effectTail (const Params& delayRecord, const Params& reverbRecord, double hostBpm) noexcept

@@ -11,8 +11,13 @@
 // processor's nine, the offline renderer's for its own - and nothing in
 // processPre, processPost or clear allocates, locks or throws.
 
+#include "effects/Compressor.h"
+#include "effects/Delay.h"
 #include "effects/EffectRecords.h"
-#include "effects/PendingStages.h"
+#include "effects/Filter.h"
+#include "effects/Reverb.h"
+#include "effects/Saturator.h"
+#include "effects/StereoWidener.h"
 
 #include <array>
 #include <cstdint>
@@ -74,8 +79,9 @@ struct LaneFx
                && ! stereoRan;
     }
 
-    /** The delay time the delay record plays at, in seconds: TIME, or the synced
-        division at the host tempo (at least 30 bpm), halved until it is at most 2 s. */
+    /** The delay time the delay record plays at, in seconds (the record clamped,
+        then `DelayState::delaySeconds`: a host tempo below 30 bpm, 0 or not a
+        number counts as 30). */
     static double delaySeconds (const Params& delayRecord, double hostBpm) noexcept;
 
     /** How long, in seconds, the delay and reverb keep sounding after the lane falls

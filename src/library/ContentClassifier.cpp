@@ -3,6 +3,7 @@
 #include "analysis/AnalysisMath.h"
 #include "analysis/Key.h"
 #include "analysis/MonoMix.h"
+#include "analysis/RegularFile.h"
 #include "library/NameClassifier.h"
 #include "library/SampleCategory.h"
 
@@ -244,7 +245,10 @@ int categoriseFileWith (juce::AudioFormatManager& manager, const juce::File& fil
 
     try
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
+        // Only a regular file is opened: a named pipe would block the open.
+        std::unique_ptr<juce::AudioFormatReader> reader (QuorvelFiles::isRegularFile (file)
+                                                             ? manager.createReaderFor (file)
+                                                             : nullptr);
 
         if (reader != nullptr && reader->sampleRate > 0.0 && reader->lengthInSamples >= 1)
         {

@@ -49,4 +49,37 @@ bool replaceWithBytes (const juce::File& target, const void* data, size_t size) 
         return false;
     }
 }
+
+bool replaceWithStream (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write) noexcept
+{
+    juce::File temporary;
+    try
+    {
+        if (target.getFullPathName().isEmpty() || ! target.getParentDirectory().createDirectory())
+            return false;
+
+        temporary = temporarySibling (target);
+        bool ok = false;
+        {
+            juce::FileOutputStream out (temporary, 32768);
+            if (out.openedOk())
+            {
+                ok = write (out);
+                out.flush(); // syncs the file: a full disk shows here at the latest
+                ok = ok && out.getStatus().wasOk();
+            }
+        }
+        if (ok)
+            ok = std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+        if (! ok)
+            temporary.deleteFile();
+        return ok;
+    }
+    catch (...)
+    {
+        if (temporary != juce::File())
+            temporary.deleteFile();
+        return false;
+    }
+}
 } // namespace QuorvelFiles

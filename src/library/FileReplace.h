@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace QuorvelFiles
 {
@@ -17,4 +18,10 @@ namespace QuorvelFiles
     file beside it and renames that over the target. False, with the target
     untouched and no temporary file left, when any step fails. */
 bool replaceWithBytes (const juce::File& target, const void* data, size_t size) noexcept;
+
+/** Like replaceWithBytes for content too large to hold in memory: `write` fills a
+    stream on the temporary file (and may seek in it). The target is replaced only
+    when `write` returned true and every byte, the flush included, reached the
+    disk. An exception from `write` counts as a failure. */
+bool replaceWithStream (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write) noexcept;
 } // namespace QuorvelFiles

@@ -14,12 +14,14 @@
 
 #include "library/Candidates.h"
 #include "library/ParallelFor.h"
+#include "library/RaisedFlag.h"
 #include "library/ThreadRandom.h"
 #include "processor/LaneAccess.h"
 
 #include <array>
 #include <atomic>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -34,14 +36,6 @@ struct Job
     QuorvelAudioProcessor::BufferPtr rendered;
     double shift = 0.0; // semitones of the render
     double tempo = 0.0; // host tempo of the render, beats per minute
-};
-
-/** Raises a flag for its lifetime and lowers it however the scope is left. */
-struct RaisedFlag
-{
-    explicit RaisedFlag (std::atomic<bool>& f) : flag (f) { flag.store (true); }
-    ~RaisedFlag() { flag.store (false); }
-    std::atomic<bool>& flag;
 };
 } // namespace
 
@@ -92,10 +86,7 @@ void QuorvelAudioProcessor::performGenerateAll()
 
     {
         const juce::ScopedLock lock (laneLock);
-        genUndo.push_back (captureSnapshotUnderLock());
-        while ((int) genUndo.size() > generateHistoryLimit)
-            genUndo.erase (genUndo.begin());
-        genRedo.clear();
+        pushGenerateUndoUnderLock();
     }
 
     int style = nextStyle.exchange (-1);
@@ -166,16 +157,24 @@ void QuorvelAudioProcessor::performGenerateAll()
     }
 
     int preRendered = 0;
-    for (const auto& job : jobs)
+    std::vector<int> unready; // lanes whose pick still needs preparing or rendering
+    for (int i = 0; i < laneCount; ++i)
+    {
+        const auto& job = jobs[(size_t) i];
         if (job.rendered != nullptr)
             ++preRendered;
+        else if (job.picked && (job.prepared == nullptr || job.prepared->isLoop))
+            unready.push_back (i);
+    }
 
     {
         // Preparation and renders of the picks, in parallel, then the fallback
-        // draws for the lanes whose pick failed, on this thread.
-        const RaisedFlag inProgress (generateInProgress);
-        runParallelFor (laneCount, [this, &jobs] (int i)
+        // draws for the lanes whose pick failed, on this thread. Picks the
+        // prefetch left ready start no thread at all.
+        const QuorvelRaisedFlag inProgress (generateInProgress);
+        runParallelFor ((int) unready.size(), [this, &jobs, &unready] (int k)
         {
+            const int i = unready[(size_t) k];
             auto& job = jobs[(size_t) i];
             if (! job.picked || closing.load())
                 return;
@@ -270,7 +269,7 @@ void QuorvelAudioProcessor::generateChannelInternal (int lane, bool)
         prepared = pickAndPrepare (lane, lists, tried);
         if (prepared != nullptr)
         {
-            const RaisedFlag inProgress (generateInProgress);
+            const QuorvelRaisedFlag inProgress (generateInProgress);
             rendered = renderLoopForGenerate (lane, *prepared, shift, tempo, false);
         }
     }

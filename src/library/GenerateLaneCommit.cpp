@@ -125,7 +125,7 @@ void QuorvelAudioProcessor::clearLaneUnderLock (int lane)
 
     // An emptied lane can be brought back with the sample undo.
     if (l.current != nullptr && l.current->getNumSamples() >= 2)
-        pushSampleUndoUnderLock (l);
+        pushSampleUndoUnderLock (lane);
 
     ++l.restartCounter;
     l.current = nullptr;
@@ -135,7 +135,6 @@ void QuorvelAudioProcessor::clearLaneUnderLock (int lane)
     l.loopRenderedBpm = 0.0;
     ++l.loopRenderSerial;
     resetEditStateUnderLock (l);
-    l.moveBase = nullptr; // an emptied lane has no region-move gesture to finish
     l.waveMin.fill (0.0f);
     l.waveMax.fill (0.0f);
     l.isLoop = false;
@@ -143,6 +142,7 @@ void QuorvelAudioProcessor::clearLaneUnderLock (int lane)
     l.trimEnd = 1.0f;
     l.name.clear();
     l.samplePath.clear();
+    trimHistoriesUnderLock (lane);
 
     appendLog ("lane " + juce::String (lane) + " emptied: the selected pack(s) have nothing for it");
 }

@@ -285,7 +285,10 @@ int QuorvelAudioProcessor::indexLibraryFolder (int pack, const juce::File& folde
         return 0;
 
     bool stopped = false;
-    const auto files = QuorvelLibraryListing::listPack (folder, libraryStop, stopped);
+    std::vector<juce::File> skipped;
+    const auto files = QuorvelLibraryListing::listPack (folder, libraryStop, stopped, &skipped);
+    for (const auto& file : skipped)
+        appendLog ("SKIP (not a regular file): " + file.getFullPathName());
     if (stopped)
         return 0;
 

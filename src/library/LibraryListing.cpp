@@ -1,5 +1,6 @@
 #include "library/LibraryListing.h"
 
+#include "analysis/RegularFile.h"
 #include "analysis/SampleReaders.h"
 
 #include <climits>
@@ -31,20 +32,28 @@ bool isFitLinkedFolder (const juce::File& link)
     return resolved.has_value() && resolved->size() > 3;
 }
 
-void walk (const juce::File& folder, std::set<FolderId>& seen, std::vector<juce::File>& out,
-           const std::atomic<bool>& stop, bool& stopped)
+struct Walk
+{
+    std::set<FolderId> seen;
+    std::vector<juce::File> files;
+    std::vector<juce::File>* skipped = nullptr;
+    const std::atomic<bool>& stop;
+    bool stopped = false;
+};
+
+void walk (const juce::File& folder, Walk& w)
 {
     FolderId id;
     // A folder reached a second time (through a link back up, or a second link
     // to it) is not listed again: this is what ends a cycle.
-    if (! folderId (folder, id) || ! seen.insert (id).second)
+    if (! folderId (folder, id) || ! w.seen.insert (id).second)
         return;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
     {
-        if (stop.load (std::memory_order_relaxed))
+        if (w.stop.load (std::memory_order_relaxed))
         {
-            stopped = true;
+            w.stopped = true;
             return;
         }
 
@@ -53,13 +62,16 @@ void walk (const juce::File& folder, std::set<FolderId>& seen, std::vector<juce:
             if (entry.getFile().isSymbolicLink() && ! isFitLinkedFolder (entry.getFile()))
                 continue;
 
-            walk (entry.getFile(), seen, out, stop, stopped);
-            if (stopped)
+            walk (entry.getFile(), w);
+            if (w.stopped)
                 return;
         }
         else if (isIndexedSample (entry.getFile()))
         {
-            out.push_back (entry.getFile());
+            if (QuorvelFiles::isRegularFile (entry.getFile()))
+                w.files.push_back (entry.getFile());
+            else if (w.skipped != nullptr)
+                w.skipped->push_back (entry.getFile());
         }
     }
 }
@@ -90,13 +102,13 @@ std::optional<std::string> resolvedPath (const juce::File& file)
     return std::string (resolved);
 }
 
-std::vector<juce::File> listPack (const juce::File& folder, const std::atomic<bool>& stop, bool& stopped)
+std::vector<juce::File> listPack (const juce::File& folder, const std::atomic<bool>& stop, bool& stopped,
+                                  std::vector<juce::File>* skipped)
 {
-    stopped = false;
-    std::vector<juce::File> files;
-    std::set<FolderId> seen;
-    walk (folder, seen, files, stop, stopped);
-    return files;
+    Walk w { {}, {}, skipped, stop };
+    walk (folder, w);
+    stopped = w.stopped;
+    return std::move (w.files);
 }
 
 void registerIndexFormats (juce::AudioFormatManager& manager)

@@ -24,8 +24,12 @@ bool isIndexedSample (const juce::File& file);
     lists each folder, hidden files and folders included. Symbolic links are
     followed, but no real folder is listed twice, so a link cycle ends the
     descent, and a link to the root or another path of three characters or
-    fewer is not followed. Returns early with stopped set when stop is raised. */
-std::vector<juce::File> listPack (const juce::File& folder, const std::atomic<bool>& stop, bool& stopped);
+    fewer is not followed. Only regular files are listed (links followed): an
+    entry with a sample's name that is a named pipe, socket, device or broken
+    link goes to `skipped` instead, when given, since opening it could block
+    the library. Returns early with stopped set when stop is raised. */
+std::vector<juce::File> listPack (const juce::File& folder, const std::atomic<bool>& stop, bool& stopped,
+                                  std::vector<juce::File>* skipped = nullptr);
 
 /** The path the file or folder resolves to with every link followed, as the
     file system spells it (UTF-8 bytes), or nothing when it does not resolve. */

@@ -95,6 +95,11 @@ void QuorvelAudioProcessor::addLibraryFolderAsync (const juce::File& folder, boo
         }
 
         pack = registerLibraryFolder (folder);
+
+        // A pack kept while its folder was missing is indexed now it is back.
+        for (size_t i = 0; pack < 0 && i < libraryFolders.size(); ++i)
+            if (libraryFolders[i] == folder && offlinePacks.erase ((int) i) > 0)
+                pack = (int) i;
     }
 
     if (pack < 0)
@@ -151,6 +156,7 @@ void QuorvelAudioProcessor::removeLibraryPack (int pack)
             return;
 
         removedPacks.insert (pack);
+        offlinePacks.erase (pack);
         removedPackPaths.addIfNotAlreadyThere (libraryFolders[(size_t) pack].getFullPathName());
 
         // Nested packs: a file of this pack that lies inside another active pack's
@@ -324,6 +330,20 @@ void QuorvelAudioProcessor::saveGlobalLibrary() const
     }
 }
 
+void QuorvelAudioProcessor::keepOfflinePack (const juce::File& folder)
+{
+    {
+        const juce::ScopedLock lock (laneLock);
+        if (removedPackPaths.contains (folder.getFullPathName()))
+            return;
+        const int pack = registerLibraryFolder (folder);
+        if (pack < 0)
+            return;
+        offlinePacks.insert (pack);
+    }
+    appendLog ("pack offline (folder missing)  " + folder.getFullPathName());
+}
+
 void QuorvelAudioProcessor::restoreGlobalLibrary()
 {
     int packsFound = 0;
@@ -350,8 +370,13 @@ void QuorvelAudioProcessor::restoreGlobalLibrary()
             for (auto* pack : root->getChildWithTagNameIterator ("PACK"))
             {
                 const auto folder = packFolderFromPath (pack->getStringAttribute ("path"));
-                if (folder == juce::File() || ! folder.isDirectory())
+                if (folder == juce::File())
                     continue;
+                if (! folder.isDirectory())
+                {
+                    keepOfflinePack (folder);
+                    continue;
+                }
 
                 addLibraryFolderAsync (folder, false);
                 ++packsFound;

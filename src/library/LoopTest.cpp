@@ -1,5 +1,6 @@
 #include "library/LoopTest.h"
 
+#include "analysis/RegularFile.h"
 #include "analysis/Tempo.h"
 #include "library/NameClassifier.h"
 
@@ -75,6 +76,9 @@ bool isLoopFile (juce::AudioFormatManager& manager, const juce::File& file)
 
         const bool hint = nameHintsLoop (text);
 
+        // Only a regular file is opened: a named pipe would block the open.
+        if (! QuorvelFiles::isRegularFile (file))
+            return false;
         std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
         if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples <= 0)
             return false;

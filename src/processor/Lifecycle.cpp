@@ -231,7 +231,8 @@ bool QuorvelAudioProcessor::hasEditor() const { return true; }
 int QuorvelAudioProcessor::getNumPrograms() { return 1; }
 int QuorvelAudioProcessor::getCurrentProgram() { return 0; }
 void QuorvelAudioProcessor::setCurrentProgram (int) {}
-const juce::String QuorvelAudioProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program by this name; an empty name reads as a fault.
+const juce::String QuorvelAudioProcessor::getProgramName (int) { return "Default"; }
 void QuorvelAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* QuorvelAudioProcessor::createEditor()

@@ -81,6 +81,12 @@ int samplesUntil (double target, double b, double bps, int limit) noexcept
     return samples >= (double) limit ? limit : (int) samples;
 }
 
+void liftDuck (QuorvelAudioProcessor::VoiceState& v) noexcept
+{
+    v.ducked = false;
+    v.duckGain = 1.0f;
+}
+
 HostFacts readHost (juce::AudioPlayHead* playHead, double lastBpm)
 {
     HostFacts host;
@@ -157,7 +163,8 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         block.snapshot = snapshot;
 
         // Generate duck: lanes a request will replace fade out now and stay
-        // silent until the worker has served a request at least as new.
+        // silent until the worker has served a request at least as new and
+        // their new sample has entered (below).
         const uint32_t requested = generateRequestCounter.load (std::memory_order_acquire);
         if (requested != seenRequestCounter)
         {
@@ -175,13 +182,7 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                 }
             }
         }
-        if ((int32_t) (served - seenRequestCounter) >= 0)
-            for (auto& v : voices)
-                if (v.ducked)
-                {
-                    v.ducked = false;
-                    v.duckGain = 1.0f;
-                }
+        const bool requestServed = (int32_t) (served - seenRequestCounter) >= 0;
 
         // Snapshot counters.
         if (snapshot->transportCounter != seenTransportCounter)
@@ -306,6 +307,15 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             }
             internalBeat = 0.0;
         }
+        // A served request lifts the duck of every lane whose new sample is not
+        // waiting for its entry point (an armed lane's old sound must not
+        // return meanwhile: the duck ends when its new sample enters). With
+        // the transport stopped nothing waits.
+        if (requestServed)
+            for (auto& v : voices)
+                if (v.ducked && ! v.armed)
+                    liftDuck (v);
+
         wasPlaying = block.playing;
         hadHostPosition = host.hasPosition;
         expectedBeat = block.beatStart + (double) n * bps;
@@ -354,12 +364,16 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                         v.armed = false;
                         if (v.entryPending)
                         {
-                            // The old sound fades out over 128 samples from where it was.
+                            // The old sound fades out over 128 samples from where it
+                            // was, from the level the duck has left it at.
                             v.previousPos = v.position;
                             v.previousActive = v.active;
                             v.crossfadeLeft = crossfadeSamples;
+                            v.crossfadeFromGain = v.ducked ? v.duckGain : 1.0f;
                             v.entryPending = false;
                         }
+                        if (requestServed && v.ducked)
+                            liftDuck (v);
                         v.position = 0.0;
                         v.active = ch.playbackEnabled && ! ch.sequencerEnabled && ch.frames > 0;
                         v.triggerGain = 1.0f;

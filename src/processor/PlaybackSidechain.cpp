@@ -94,8 +94,9 @@ void buildSidechainPhases (Processor& processor, Block& block)
         for (int k = 0; k < n; ++k)
         {
             bool triggered = false;
-            while (next < list.count && list.offsets[(size_t) next] <= k)
-                triggered = triggered || list.offsets[(size_t) next++] == k;
+            // Two sources may trigger on the same sample: every entry is passed.
+            for (; next < list.count && list.offsets[(size_t) next] <= k; ++next)
+                triggered = triggered || list.offsets[(size_t) next] == k;
             if (triggered)
                 counter = 0.0;
             phase[k] = (float) (counter / samplesPerBeat);

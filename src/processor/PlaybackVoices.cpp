@@ -348,6 +348,7 @@ void renderLaneChunk (Processor& processor, Block& block, int lane, int start, i
     float triggerGain = v.triggerGain;
     int crossfadeLeft = v.crossfadeLeft;
     double previousPos = v.previousPos;
+    const float oldGain = v.crossfadeFromGain;
 
     for (int j = 0; j < length; ++j)
     {
@@ -426,9 +427,9 @@ void renderLaneChunk (Processor& processor, Block& block, int lane, int start, i
             silentSample = ! audible || (ducked && duckGain <= 0.0f);
         }
 
-        if (silentSample)
-            continue;
-
+        // The crossfade counts down on every sample, heard or not, so a lane
+        // that is muted, solo-excluded or ducked lets go of the previous sound
+        // on time instead of keeping it for its unmute.
         if (crossfadeLeft > 0)
         {
             const float c = (float) crossfadeLeft / (float) crossfadeSamples;
@@ -442,10 +443,13 @@ void renderLaneChunk (Processor& processor, Block& block, int lane, int start, i
                     : previousPos;
                 if (oldPosition >= (double) old.regionStart && oldPosition < (double) old.regionEnd)
                 {
+                    // From the level the duck had left it at: silence once the
+                    // duck has finished.
+                    const float g = c * oldGain;
                     float pL, pR;
                     old.read (oldPosition, pL, pR);
-                    oL += pL * old.gainLeft * c;
-                    oR += pR * old.gainRight * c;
+                    oL += pL * old.gainLeft * g;
+                    oR += pR * old.gainRight * g;
                     if (! oldBeatLocked)
                         previousPos += old.step;
                 }
@@ -453,6 +457,9 @@ void renderLaneChunk (Processor& processor, Block& block, int lane, int start, i
             if (--crossfadeLeft == 0 && ! v.entryPending)
                 releaseRecordBuffer (processor, v.previous);
         }
+
+        if (silentSample)
+            continue;
 
         outLeft[t] = oL;
         outRight[t] = oR;

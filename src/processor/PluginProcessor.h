@@ -53,6 +53,11 @@
 #include <unordered_set>
 #include <vector>
 
+namespace QuorvelStateContainer
+{
+struct Document;
+}
+
 class QuorvelAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -119,7 +124,9 @@ public:
             sample replaced it. Shares its buffers with the lane. */
         struct SampleState
         {
-            BufferPtr current, unedited, loopSource, flipSource, flipResult;
+            BufferPtr current, unedited;
+            PreparedPtr loopSource; // the unstretched loop, so a restored loop can be rendered again
+            BufferPtr flipSource, flipResult;
             juce::AudioBuffer<float> clipboard;
             std::vector<EditSnapshot> undoSnapshots, redoSnapshots;
             std::vector<EditOp> editLog;
@@ -273,6 +280,7 @@ public:
         double previousPos = 0.0;
         bool previousActive = false;
         int32_t crossfadeLeft = 0;
+        float crossfadeFromGain = 1.0f; // level of the previous sound as its crossfade began (the duck gain)
         int32_t deferredSamples = 0;
         bool deferredPending = false;
         float deferredGain = 1.0f;
@@ -353,6 +361,31 @@ public:
     // frees them; publishRender calls it, and any thread but the audio thread may.
     void releaseRetiredBuffers();
     QuorvelBufferReleaseQueue bufferReleases;
+
+    //==============================================================================
+    // Offline render and export (export/OfflineRender.cpp, OfflineChain.cpp,
+    // WavExport.cpp, MidiExport.cpp). Any thread but the audio thread; the editor
+    // calls them on the message thread. A render reads the step count, master gain,
+    // tempo and swing as atomics, then holds `laneLock` only while it copies the nine
+    // lanes' playback records (sharing their immutable sample buffers) and their
+    // stereo settings; it builds its own effect states and never touches the live
+    // voices or effect states. A MIDI export renders, and so locks, once per lane.
+    static constexpr double exportSampleRate = 44100.0;
+
+    /** Renders lane 0..8, or the whole mix for -1, at 44100 Hz into `out` (2 channels).
+        Raw: unity gains, mute, solo and ON ignored, the chain stops after the
+        equaliser, no master stage. False, with nothing touched, for another lane or
+        when the render's memory could not be had (one log line). */
+    bool renderLanes (int lane, bool raw, juce::AudioBuffer<float>& out, double& tempoOut, int& categoryOut,
+                      std::vector<double>* hitTimes) const;
+    /** The mixed render of lane 0..8 or the mix (-1) as a 44.1 kHz 24-bit stereo WAV.
+        True when every sample was written and the file replaced the target. */
+    bool exportWav (const juce::File& file, int lane) const;
+    /** The transcribed notes of lane 0..8 (format 0) or of all lanes (-1, format 1) as
+        a Standard MIDI File; nothing is written when no note was found. */
+    bool exportMidi (const juce::File& file, int lane, int* noteCount, juce::String* report) const;
+    /** A lane's playback fields as a render snapshot holds them. Lock held. */
+    static RenderChannel renderChannelOf (const SampleChannel& lane, int index);
 
     //==============================================================================
     // Lane settings (LaneSettings.cpp). Message thread; lanes outside 0..8 are
@@ -521,6 +554,17 @@ public:
     void serveLibraryJobs();
 
     //==============================================================================
+    // Offline packs (library/LibraryPacks.cpp): packs "library.xml" lists whose
+    // folder was missing at start-up (an unplugged drive). They stay in the list,
+    // unindexed and without files, and are written back by saveGlobalLibrary; a
+    // later start indexes them once their folder is there, and so does adding the
+    // folder again meanwhile. Guarded by `laneLock`, like the pack list.
+    std::set<int> offlinePacks;
+    /** Registers a listed pack whose folder is missing as an offline pack (not when
+        the user removed it). Never under `laneLock`. */
+    void keepOfflinePack (const juce::File& folder);
+
+    //==============================================================================
     // Sample preparation (SamplePreparation.cpp, PreparedCache.cpp, SampleCommit.cpp,
     // SampleHistory.cpp). prepareSample and loadSample run on the message thread,
     // the host's state thread, the generation worker and its preparation threads,
@@ -547,11 +591,12 @@ public:
 
 private:
     /** Pushes captureState (lane) onto the lane's sample undo (the oldest entry goes
-        when 8 are held) and clears its sample redo. Lock held. */
-    static void pushSampleUndoUnderLock (SampleChannel& lane);
+        when 8 are held) and clears its sample redo. The caller trims the histories
+        (trimHistoriesUnderLock) once the new sample is in. Lock held. */
+    void pushSampleUndoUnderLock (int lane);
     /** Forgets the waveform edit state of the lane's outgoing sample: clipboard, edit
-        log, snapshots, cuts, flip and slip-gesture state. `slip` and `moveBase` are
-        left to the caller. Lock held. */
+        log, snapshots, cuts, flip state and the slip and region-move gestures.
+        `slip` is left to the caller. Lock held. */
     static void resetEditStateUnderLock (SampleChannel& lane);
 
 public:
@@ -577,10 +622,94 @@ public:
     std::mutex preparedCacheMutex;
 
     //==============================================================================
+    // Waveform edits and their histories (processor/WaveformEdits.cpp,
+    // WaveformHistory.cpp, SampleHistory.cpp; the logged ops are EditLog.h).
+    // - The public operations run on the message thread (the editor, the render
+    //   tool) with an engine lane index; each takes `laneLock` for its whole work,
+    //   audio arithmetic included, and ignores a lane outside 0..8 (false, 0 or an
+    //   empty list). A refused command leaves the lane and its histories as they were.
+    // - restoreState and the methods ending in UnderLock expect `laneLock` held by
+    //   their caller (also the generation worker's commits and generate undo).
+    // - `editSequence` numbers the edit snapshots; the editor also draws numbers
+    //   from it, without a lock. A sample undo and copyChannelSample wake the
+    //   generation worker only after releasing `laneLock`.
+    // - The audio thread learns of new audio through the next snapshot's restart
+    //   and arm counters; slip and move drags keep the voice running.
+
+    /** Command codes of editWaveform. */
+    struct WaveEditType
+    {
+        enum : int { split = 0, copy, cut, paste, duplicate, revert, remove, reverse, normalize };
+    };
+
+    static constexpr size_t editUndoLimit = 16;   // edit snapshots per lane
+    static constexpr size_t sampleUndoLimit = 8;  // whole-sample entries per lane and direction
+    static constexpr size_t defaultHistoryBudget = (size_t) 256 * 1024 * 1024; // bytes of audio per lane
+
+    bool editWaveform (int lane, int type, float a, float b, float c);
+    void slipBegin (int lane);
+    void slipSet (int lane, float offset);
+    void regionMoveBegin (int lane);
+    void regionMoveSet (int lane, float start, float end, float offset);
+    float getChannelSlip (int lane) const;
+    bool editRegionGain (int lane, float a, float b, float gainDb);
+    bool mixChannelPiece (int source, int destination, float a, float b);
+    bool copyChannelSample (int source, int destination);
+    float getEditClipboardFraction (int lane) const;
+    std::vector<float> getWaveformCuts (int lane) const;
+
+    /** Steps the lane's edit history, or, when that direction holds no edit, its
+        sample history. True when a step was made. */
+    bool undoWaveform (int lane, bool redo);
+    /** Whether the last step replaced the whole sample; cleared by the call. */
+    bool consumeSampleSwap (int lane);
+    /** The number of the next step of that direction: its snapshot's number, 1 for
+        a sample step, 0 for none. */
+    int64_t getEditSeq (int lane, bool redo) const;
+    void clearWaveformRedo (int lane);
+    /** Puts a captured sample back on the lane and arms it. Lock held; the caller
+        publishes. */
+    void restoreState (int lane, const SampleChannel::SampleState& state);
+
+    /** Bytes of audio a lane's histories may hold beyond what the lane plays;
+        the oldest entries go first. Under `laneLock` (tests lower it). */
+    size_t historyByteBudget = defaultHistoryBudget;
+
+private:
+    /** Pushes an undo snapshot of the lane's present audio and empties its redo. */
+    void pushEditSnapshotUnderLock (int lane);
+    /** Installs new audio as the lane's `current` with its overview and publishes. */
+    void installEditUnderLock (int lane, BufferPtr audio, bool restart);
+
+public:
+    /** Drops the oldest history entries while the lane's histories hold more
+        audio than `historyByteBudget`; logs when it does. Lock held. */
+    void trimHistoriesUnderLock (int lane);
+    //==============================================================================
     // Loop render (analysis/LoopRender.cpp, analysis/TransposeLoop.h). The prefetch
     // stores in `prefetchSwing` the swing the next generate will use while it runs
     // and -1 when it ends; any thread reads it.
     std::atomic<float> prefetchSwing { -1.0f };
+
+    //==============================================================================
+    // Loop re-render maintenance (analysis/LoopMaintenance.cpp). maintainLoopRender
+    // (declared with the generation worker) runs on that worker with no lock held:
+    // it takes `laneLock` to test a lane and again to install its new render, and
+    // renders without it. loopBpmNeedsRender reads nothing but its arguments;
+    // loopRenderDueUnderLock expects `laneLock` held. The edit log it replays onto
+    // each new render is processor/EditLog.h.
+
+    /** Whether a loop rendered for renderBpm (0: its own tempo) must be rendered
+        again for the host: it starts or stops following the host, or the tempo
+        differs by more than 0.03 %. A host tempo that is not a number asks
+        for nothing. */
+    static bool loopBpmNeedsRender (double fileBpm, double hostBpm, bool hostTempoKnown, double renderBpm);
+    /** The lane holds a loop whose render no longer fits its tempo, swing or
+        semitones. Lock held. */
+    bool loopRenderDueUnderLock (int lane) const;
+    /** Test seam, set while no pass runs: told the lane after each re-render,
+        before the pass takes the lane lock again to install it. */
+    std::function<void (int lane)> loopRenderObserver;
 
 private:
     /** The loop flag of the first library entry for the file, when the library
@@ -725,6 +854,49 @@ public:
     float renderedSwing = 0.0f;
 
     //==============================================================================
+    // Generate undo and redo, the prefetch and FLIP (library/GenerateUndo.cpp,
+    // Prefetch.cpp, FlipChannel.cpp; the pure re-chop in library/Flip.h).
+    // - restoreSnapshot: the generation worker only, entered without `laneLock`.
+    // - pushGenerateUndoUnderLock and noteGenerateHistoryUnderLock: `laneLock` held.
+    // - getGenerateUndoCount and getGenerateRedoCount: any thread, lock-free; they
+    //   mirror the sizes of `genUndo` and `genRedo`, which change under `laneLock`,
+    //   so the editor enables its generate UNDO and REDO without taking the lock.
+    // - flipChannel: the message thread; it holds `laneLock` for the whole re-chop.
+    // - loadSamplePack: any thread but the audio thread, never with `laneLock` held.
+    // - prefetchJobObserver: a test seam, set before the first request; called on
+    //   the prefetch's threads with the lane of each job that starts.
+
+    /** What loadSamplePack reports: the library's file count and the nine lanes'
+        sample names from before the generate it posts. */
+    struct PackLoad
+    {
+        int fileCount = 0;
+        std::array<juce::String, laneCount> names;
+        int filledLanes = 0; // names that are not empty
+    };
+
+    void restoreSnapshot (const GenSnapshot& entry);
+    /** Pushes the present lanes on the generate undo stack (the oldest entry goes
+        past 30) and empties the redo stack. */
+    void pushGenerateUndoUnderLock();
+    int getGenerateUndoCount() const noexcept;
+    int getGenerateRedoCount() const noexcept;
+    /** A new variation of what the lane holds: a loop is re-chopped, a one-shot
+        lane other than the kick gets a varied pattern. True when the lane changed. */
+    bool flipChannel (int lane);
+    /** Adds and indexes the folder as a pack, makes it the only pack in scope and
+        posts GENERATE ALL. */
+    PackLoad loadSamplePack (const juce::File& folder);
+
+    std::function<void (int lane)> prefetchJobObserver;
+
+private:
+    void noteGenerateHistoryUnderLock();
+    std::atomic<int> generateUndoCount { 0 }, generateRedoCount { 0 };
+
+public:
+
+    //==============================================================================
     // Stereo host parameters (six per lane). getStereoParams takes no lock and is
     // safe on the audio thread; the others run on the message thread.
     QuorvelFx::Params getStereoParams (int lane) const noexcept;
@@ -779,6 +951,43 @@ public:
     std::atomic<bool> effectsPrepared { false }; // set by prepareToPlay, read by the audio thread
     std::atomic<uint32_t> nonFiniteLanes { 0 };  // bit per lane, raised by the audio thread
     std::atomic<uint32_t> reportedNonFiniteLanes { 0 }; // lanes already logged
+
+    //==============================================================================
+    // Host state and groove files (StateWriter.cpp, StateRestore.cpp,
+    // GrooveFiles.cpp; audio as text in StateAudioText.h).
+    // - getStateInformation, setStateInformation and the groove calls run on the
+    //   host's thread or the message thread, never on the audio thread and never
+    //   with `laneLock` held on entry. No exception leaves them.
+    // - The writer reads its seven leading settings from their atomics, builds the
+    //   rest of the document under `laneLock` with the audio held only as buffer
+    //   pointers (the buffers are immutable), and encodes the audio and packs the
+    //   container after releasing the lock.
+    // - The restore takes `laneLock` only in short steps; sample loading, audio
+    //   decoding and pack registration run without it. It publishes once per
+    //   restored lane and once at the end, and wakes the generation worker once,
+    //   after the lock is gone.
+    static constexpr int stateFormatVersion = 14;
+    /** Characters of audio text a saved state may hold. Beyond it the largest
+        payloads are left out (with a log line), so a state always fits the
+        container's 32-bit length and the host never refuses it whole. */
+    static constexpr int64_t stateAudioTextBudget = (int64_t) 512 * 1024 * 1024;
+    /** The largest groove file read. */
+    static constexpr int64_t grooveFileByteLimit = (int64_t) 1024 * 1024 * 1024;
+    /** Writes the state to `file` with its extension replaced by "lmgroove",
+        through a temporary file renamed over the target; false when nothing was
+        written and the old file is left as it was. */
+    bool saveGrooveToFile (const juce::File& file);
+    /** Restores a state from a groove file of any extension; false, with nothing
+        changed, when the file is missing, unreadable, too large or not a state. */
+    bool loadGrooveFromFile (const juce::File& file);
+    /** Test seam: the audio budget the next saves use. */
+    std::atomic<int64_t> stateAudioBudget { stateAudioTextBudget };
+
+private:
+    /** Restores a parsed state whose root is "QUORVEL_LIBRARY". */
+    void restoreStateDocument (const QuorvelStateContainer::Document& document);
+
+public:
 
     //==============================================================================
     // Lane access for the editor, the state, the workers and tests: the lock that
@@ -849,7 +1058,10 @@ public:
     std::atomic<float> masterGain { 1.0f };
     std::atomic<int32_t> generateQuantize { 3 };
     std::atomic<int32_t> grooveStyle { 0 };
-    std::atomic<int64_t> editSequence { 0 };
+    // Numbers the waveform edit snapshots and the editor's trim steps. getEditSeq
+    // answers 1 for "an earlier sample exists", so the first number drawn is 2:
+    // a first edit never ties with a sample step.
+    std::atomic<int64_t> editSequence { 1 };
     std::atomic<int32_t> flipCounter { 0 };
     std::atomic<bool> grooveRunning { false };
 

@@ -3,10 +3,9 @@
 
 #include <algorithm>
 
-namespace
+QuorvelAudioProcessor::RenderChannel QuorvelAudioProcessor::renderChannelOf (const SampleChannel& lane, int laneIndex)
 {
-void copyChannel (QuorvelAudioProcessor::RenderChannel& out, const QuorvelAudioProcessor::SampleChannel& lane, int laneIndex)
-{
+    RenderChannel out;
     out.current = lane.current;
     out.frames = lane.current != nullptr ? lane.current->getNumSamples() : 0;
     out.rate = lane.rate;
@@ -47,8 +46,8 @@ void copyChannel (QuorvelAudioProcessor::RenderChannel& out, const QuorvelAudioP
     out.trimCounter = lane.trimCounter;
     out.swapCounter = lane.swapCounter;
     out.armOnEntry = lane.armOnEntry;
+    return out;
 }
-} // namespace
 
 void QuorvelAudioProcessor::publishRender()
 {
@@ -58,7 +57,7 @@ void QuorvelAudioProcessor::publishRender()
     fresh->transportCounter = transportCounter;
     fresh->stepGridCounter = stepGridCounter;
     for (int l = 0; l < laneCount; ++l)
-        copyChannel (fresh->channels[(size_t) l], lanes[(size_t) l], l);
+        fresh->channels[(size_t) l] = renderChannelOf (lanes[(size_t) l], l);
 
     // Room for the superseded snapshot first, so nothing can fail once the new one
     // is out: a throw between the exchange and the append would lose the old one.

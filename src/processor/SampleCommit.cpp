@@ -11,16 +11,6 @@
 #include "processor/LaneAccess.h"
 #include "processor/PluginProcessor.h"
 
-#include "analysis/Tempo.h"
-
-#include <cmath>
-
-namespace
-{
-constexpr double renderPitchTolerance = 0.005; // semitones
-constexpr double renderSwingTolerance = 0.01;
-constexpr double renderTempoTolerance = 3.0e-4; // relative
-} // namespace
 
 void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prepared, BufferPtr render,
                                             double semis, double bpm, float renderedSwing)
@@ -35,7 +25,7 @@ void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prep
     BufferPtr incoming = rendered ? std::move (render) : prepared.buffer;
 
     if (l.current != nullptr && l.current->getNumSamples() > 1 && l.current != incoming)
-        pushSampleUndoUnderLock (l);
+        pushSampleUndoUnderLock (lane);
 
     ++l.restartCounter;
     l.current = incoming;
@@ -74,19 +64,12 @@ void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prep
     l.samplePath = prepared.path;
 
     recomputeKeyShiftUnderLock (lane);
+    trimHistoriesUnderLock (lane); // the outgoing sample now counts against the budget
 
-    if (l.isLoop)
-    {
-        const double wanted = QuorvelTempo::loopRenderBpm (l.fileBpm, hostBpm.load(), hostTempoKnown.load());
-        const bool tempoAgrees = (l.loopRenderedBpm <= 0.0 && wanted <= 0.0)
-                              || (l.loopRenderedBpm > 0.0 && wanted > 0.0
-                                  && std::abs (wanted - l.loopRenderedBpm) / wanted <= renderTempoTolerance);
-        const bool stale = std::abs (l.loopRenderedPitch - (l.keyShift + l.semitones)) > renderPitchTolerance
-                        || std::abs (l.loopRenderedSwing - swing.load()) > renderSwingTolerance
-                        || ! tempoAgrees;
-        if (stale)
-            loopRenderPending.exchange (true);
-    }
+    // A render made for other settings than the lane's (a tempo or key that moved
+    // while it was prepared) is replaced by the loop re-render pass.
+    if (loopRenderDueUnderLock (lane))
+        loopRenderPending.exchange (true);
 }
 
 bool QuorvelAudioProcessor::loadSample (int lane, const juce::File& file)

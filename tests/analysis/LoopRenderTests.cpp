@@ -314,3 +314,57 @@ TEST_F (LoopRender, LoadedToneLoopKeepsItsPitchUnderAFasterHost)
     const double hz = stretch::measureFrequency (left, 44100, 3 * 44100, rate);
     EXPECT_NEAR (hz, 440.0, 0.005 * 440.0);
 }
+
+TEST_F (LoopRender, ChordLoopFollowsTheHostTempoAndTheTargetKey)
+{
+    // Sustained chords over a bass note on every beat, detected as A minor, on
+    // the synth lane: the render keeps the chords' pitch whatever the tempo,
+    // moves it only by the key shift, and keeps the bass notes on the beats.
+    struct Case
+    {
+        double fileBpm, hostBpm;
+        int targetRoot; // minor keys; A = 9
+        double semis;
+    };
+    const Case cases[] = {
+        { 120.0, 128.0, 0, 3.0 },  // A minor to C minor
+        { 120.0, 128.0, 9, 0.0 },
+        { 124.0, 132.0, 9, 0.0 },
+        { 124.0, 110.0, 9, 0.0 },
+        { 124.0, 110.0, 4, -5.0 }, // to E minor
+        { 120.0, 104.0, 2, 5.0 },  // to D minor
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.fileBpm) + " -> " + std::to_string (c.hostBpm) + " bpm, key shift "
+                      + std::to_string (c.semis));
+        const auto loop = stretch::makeChordBassLoop (c.fileBpm, rate);
+        auto prepared = preparedLoop (loop.channels, rate, 2, c.fileBpm, "Synth Chords Am 120bpm.wav");
+        prepared.keyValid = true;
+        prepared.keyRoot = 9;
+        prepared.keyMinor = true;
+        setHost (c.hostBpm, true);
+        setLane (6, [&] (QuorvelAudioProcessor::SampleChannel& l)
+        {
+            l.semitones = 0;
+            l.targetRoot = c.targetRoot;
+            l.targetMinor = true;
+        });
+
+        double semis = 0.0, bpm = 0.0;
+        const auto out = render (6, prepared, semis, bpm);
+        ASSERT_NE (out, nullptr);
+        EXPECT_DOUBLE_EQ (semis, c.semis);
+        EXPECT_DOUBLE_EQ (bpm, c.hostBpm);
+
+        std::vector<double> wanted;
+        for (double hz : stretch::strongestPeaksHz (loop.channels[0], rate, 10))
+            wanted.push_back (hz * std::pow (2.0, c.semis / 12.0));
+        const auto mono = monoOf (*out);
+        EXPECT_LE (stretch::worstPeakMismatch (stretch::strongestPeaksHz (mono, rate, 5), wanted), 0.005);
+
+        const auto attacks = stretch::clickAttacks (mono, rate);
+        EXPECT_EQ (attacks.size(), 8u);
+        EXPECT_LE (worstAttackOffGridMs (attacks, out->getNumSamples(), 32, rate), 1.0);
+    }
+}

@@ -6,10 +6,12 @@
 #include "analysis/SampleReaders.h"
 #include "analysis/WaveformOverview.h"
 #include "processor/PluginProcessor.h"
+#include "support/LibraryFixtures.h"
 #include "support/ProcessorHarness.h"
 #include "support/SampleFiles.h"
 #include "support/SignalMakers.h"
 #include "support/TempHome.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -413,6 +415,21 @@ TEST_F (Preparation, BadFilesFailWithOneLogLineAndLeaveTheCacheAlone)
     EXPECT_EQ (prepare (3, empty), nullptr);
     EXPECT_TRUE (logHas ("LOAD FAIL (length 0 frames, format WAV file): " + empty.getFullPathName()));
 
+    // Never opened: a named pipe (the open would wait for a writer), a link to
+    // it, a device that never ends and a folder with a sample's name.
+    const Watchdog watchdog (std::chrono::seconds (30), "loading a named pipe");
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    ASSERT_TRUE (makeFifo (pipe));
+    ASSERT_TRUE (makeSymlink (pipe.getFullPathName(), folder.getChildFile ("pipe link.wav")));
+    ASSERT_TRUE (folder.getChildFile ("folder.wav").createDirectory());
+    for (const auto& file : { pipe, folder.getChildFile ("pipe link.wav"), juce::File ("/dev/zero"),
+                              folder.getChildFile ("folder.wav") })
+    {
+        EXPECT_EQ (prepare (3, file), nullptr) << file.getFullPathName();
+        EXPECT_FALSE (processor.loadSample (3, file)) << file.getFullPathName();
+        EXPECT_TRUE (logHas ("LOAD FAIL (not a regular file): " + file.getFullPathName())) << file.getFullPathName();
+    }
+
     EXPECT_EQ (prepare (-1, good), nullptr);
     EXPECT_EQ (prepare (9, good), nullptr);
     EXPECT_EQ (cacheSize(), before);
@@ -564,6 +581,27 @@ TEST_F (Preparation, CacheReturnsTheSameSampleAndEvictsInInsertionOrder)
     EXPECT_EQ (processor.preparedCache.size(), 48u);
     EXPECT_EQ (processor.preparedCache.count (firstKey), 0u);
     EXPECT_EQ (processor.preparedCacheOrder.front(), secondKey);
+}
+
+TEST_F (Preparation, AJobAskedToStopCachesNothing)
+{
+    // Analysis may cut its work short when the job's abort flag rises (a click
+    // during a prefetch): such a preparation is neither returned nor cached.
+    const auto file = writeWav (folder.getChildFile ("drum loop 120bpm.wav"), twoBarLoop(), rate);
+    std::atomic<bool> stop { true };
+    {
+        const QuorvelAbort::ScopedJob job (&stop, 3);
+        EXPECT_EQ (prepare (8, file), nullptr);
+    }
+    EXPECT_EQ (cacheSize(), 0u);
+
+    const auto prepared = prepare (8, file);
+    ASSERT_NE (prepared, nullptr);
+    EXPECT_EQ (cacheSize(), 1u);
+
+    // A sample already prepared is still handed out while the flag is up.
+    const QuorvelAbort::ScopedJob job (&stop, 3);
+    EXPECT_EQ (prepare (8, file), prepared);
 }
 
 TEST_F (Preparation, CacheIsBoundedByTheBytesItHolds)

@@ -1,5 +1,6 @@
 #include "analysis/AbortFlag.h"
 #include "analysis/Stretch.h"
+#include "support/LoopFixtures.h"
 #include "support/StretchSignals.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,40 @@ TEST (QuorvelStretch, AnchorsPutAttacksOnTheNewSixteenths)
         ASSERT_TRUE (QuorvelStretch::renderTempoPitch (pointers.data(), c.channels, loop.frames, outFrames, c.semitones,
                                                        out, &anchors, rate));
         EXPECT_LE (worstGridErrorMs (loop, mixDown (out)), 1.0);
+    }
+}
+
+TEST (QuorvelStretch, ChordLoopKeepsItsPitchAtEveryTempoAndShift)
+{
+    // Sustained chords over a bass note on every beat: overlap-add frames that
+    // are not aligned on the waveform turn a tempo change into a pitch change
+    // on such a loop, which a plain tone or a drum loop does not show.
+    const auto loop = makeChordBassLoop (120.0, rate);
+    const auto anchors = anchorsOnGrid (loop);
+    const auto pointers = loop.pointers();
+    const auto sourcePeaks = strongestPeaksHz (loop.channels[0], rate, 10);
+    ASSERT_EQ (sourcePeaks.size(), 10u);
+
+    for (double ratio : { 0.85, 0.93, 1.0, 1.07, 1.15 }) // host tempo / loop tempo
+    {
+        for (double shift : { -5.0, -2.0, 0.0, 3.0, 5.0 })
+        {
+            SCOPED_TRACE ("tempo x " + std::to_string (ratio) + ", " + std::to_string (shift) + " semitones");
+            const int outFrames = (int) std::llround (loop.frames / ratio);
+            Channels out;
+            ASSERT_TRUE (QuorvelStretch::renderTempoPitch (pointers.data(), 1, loop.frames, outFrames, shift, out,
+                                                           &anchors, rate));
+            ASSERT_EQ (out.size(), 1u);
+
+            std::vector<double> wanted;
+            for (double hz : sourcePeaks)
+                wanted.push_back (hz * std::pow (2.0, shift / 12.0));
+            EXPECT_LE (worstPeakMismatch (strongestPeaksHz (out[0], rate, 5), wanted), 0.005);
+
+            const auto attacks = clickAttacks (out[0], rate);
+            EXPECT_EQ (attacks.size(), 8u);
+            EXPECT_LE (lumbrant::test::worstAttackOffGridMs (attacks, outFrames, 32, rate), 1.0);
+        }
     }
 }
 

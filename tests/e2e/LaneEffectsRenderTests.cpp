@@ -9,27 +9,15 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 using lumbrant::test::runRenderTool;
+using lumbrant::test::renderTwoBars;
 
 constexpr double rate = 44100.0;
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    juce::AudioBuffer<float> buffer;
-    if (reader != nullptr)
-    {
-        buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    }
-    return buffer;
-}
 
 /** Amplitude of the hz component of channel 0 over [from, from + length). */
 double amplitudeAt (const juce::AudioBuffer<float>& b, double hz, int from, int length)
@@ -51,22 +39,6 @@ double rmsOf (const juce::AudioBuffer<float>& b, int from, int length)
         sum += (double) b.getSample (0, i) * b.getSample (0, i);
     return std::sqrt (sum / length);
 }
-
-struct Render
-{
-    lumbrant::test::ToolRun run;
-    juce::AudioBuffer<float> audio;
-};
-
-Render render (const juce::File& home, const juce::String& name, juce::StringArray args)
-{
-    const auto out = home.getChildFile (name);
-    args.addArray ({ "--bpm", "120", "--bars", "2", "--out", out.getFullPathName() });
-    Render r;
-    r.run = runRenderTool (args, home, 120000);
-    r.audio = readWav (out);
-    return r;
-}
 } // namespace
 
 TEST (LaneEffectsRender, TheEqualiserRaisesAToneByItsGain)
@@ -77,11 +49,11 @@ TEST (LaneEffectsRender, TheEqualiserRaisesAToneByItsGain)
                                                   lumbrant::test::SampleFormat::wav));
     const auto lane = "0=" + tone.getFullPathName();
 
-    const auto dry = render (home, "dry.wav", { "--lane", lane });
+    const auto dry = renderTwoBars (home, "dry.wav", { "--lane", lane });
     ASSERT_EQ (dry.run.exitCode, 0) << dry.run.output;
     EXPECT_FALSE (dry.run.output.contains ("GENERATE ALL")) << "only what was given plays";
-    const auto eq = render (home, "eq.wav", { "--lane", lane, "--eq", "0:0:3:type=bell,freq=1000,gain=12,q=1",
-                                              "--eq-opt", "0:on=1" });
+    const auto eq = renderTwoBars (home, "eq.wav",
+                                   { "--lane", lane, "--eq", "0:0:3:type=bell,freq=1000,gain=12,q=1", "--eq-opt", "0:on=1" });
     ASSERT_EQ (eq.run.exitCode, 0) << eq.run.output;
 
     // The kick lane plays the tone as a one-shot from the attack (about half a
@@ -100,9 +72,9 @@ TEST (LaneEffectsRender, SwitchingTheBassPumpOffRemovesItsDucking)
                                                   lumbrant::test::SampleFormat::wav));
     const auto lane = "5=" + bass.getFullPathName();
 
-    const auto pumped = render (home, "pumped.wav", { "--lane", lane, "--meters" });
+    const auto pumped = renderTwoBars (home, "pumped.wav", { "--lane", lane, "--meters" });
     ASSERT_EQ (pumped.run.exitCode, 0) << pumped.run.output;
-    const auto flat = render (home, "flat.wav", { "--lane", lane, "--pump", "5:on=0" });
+    const auto flat = renderTwoBars (home, "flat.wav", { "--lane", lane, "--pump", "5:on=0" });
     ASSERT_EQ (flat.run.exitCode, 0) << flat.run.output;
 
     // Beat 2 (at 120 bpm a beat is 22050 samples): just after the beat against
@@ -164,4 +136,108 @@ TEST (LaneEffectsRender, UnreadableLaneOptionsAreRefusedWithExitCode2)
     for (const char* flag : { "--lane N=FILE", "--eq N:SET:BAND", "--eq-opt", "--shaper", "--pump", "--fx", "--param",
                               "--meters" })
         EXPECT_TRUE (help.output.contains (flag)) << flag;
+}
+
+namespace
+{
+/** The first sample of channel 0 at or above `level` in magnitude, from `from` on. */
+int firstAbove (const juce::AudioBuffer<float>& b, float level, int from = 0)
+{
+    for (int i = from; i < b.getNumSamples(); ++i)
+        if (std::abs (b.getSample (0, i)) >= level)
+            return i;
+    return -1;
+}
+
+/** The centre of the positive part of channel 0 over [from, from + length): where
+    a click sits, leaving out the small negative swing a low cut adds after it. */
+double centreOf (const juce::AudioBuffer<float>& b, int from, int length)
+{
+    double weighted = 0.0, sum = 0.0;
+    for (int i = std::max (from, 0); i < from + length; ++i)
+    {
+        const double v = std::max (b.getSample (0, i), 0.0f);
+        weighted += v * i;
+        sum += v;
+    }
+    return weighted / sum;
+}
+
+/** Energy of the side (L - R) / 2 over [from, from + length). */
+double sideEnergyOf (const juce::AudioBuffer<float>& b, int from, int length)
+{
+    double sum = 0.0;
+    for (int i = from; i < from + length; ++i)
+    {
+        const double side = 0.5 * ((double) b.getSample (0, i) - b.getSample (1, i));
+        sum += side * side;
+    }
+    return sum;
+}
+} // namespace
+
+TEST (LaneEffectsRender, TheDelayEchoLandsWhereItsDivisionSays)
+{
+    const auto home = lumbrant::test::freshFolder ("render-delay");
+    const auto click = home.getChildFile ("click.wav");
+    std::vector<float> clickAudio ((size_t) rate / 2, 0.0f);
+    for (int i = 0; i < 8; ++i)
+        clickAudio[(size_t) i] = 0.9f;
+    ASSERT_TRUE (lumbrant::test::writeSampleFile (click, { clickAudio }, rate, lumbrant::test::SampleFormat::wav));
+    const auto lane = "0=" + click.getFullPathName();
+
+    const auto dry = renderTwoBars (home, "dry.wav", { "--lane", lane });
+    ASSERT_EQ (dry.run.exitCode, 0) << dry.run.output;
+    const int clickAt = firstAbove (dry.audio, 0.1f);
+    ASSERT_GE (clickAt, 0) << "the click plays";
+
+    // 1/8 DOT at 120 bpm is 0.375 s: 16537.5 samples, so the echo straddles two.
+    struct Case { const char* settings; double samples; };
+    const Case cases[] = {
+        { "on=1,sync=1/8 DOT,feedback=0,mix=100,low_cut=20,high_cut=20000", 16537.5 },
+        { "on=1,sync=FREE,time=250,feedback=0,mix=100,low_cut=20,high_cut=20000", 11025.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto wet = renderTwoBars (home, "wet.wav", { "--lane", lane, "--fx", juce::String ("0:delay:") + c.settings });
+        ASSERT_EQ (wet.run.exitCode, 0) << wet.run.output;
+
+        // The echo alone: the wet render less the dry one.
+        juce::AudioBuffer<float> echo (wet.audio);
+        echo.addFrom (0, 0, dry.audio, 0, 0, echo.getNumSamples(), -1.0f);
+        const int first = firstAbove (echo, 0.05f, clickAt + 1000);
+        ASSERT_GT (first, 0) << c.settings;
+        EXPECT_NEAR (first, clickAt + c.samples, 1.0) << c.settings;
+        EXPECT_NEAR (centreOf (echo, first - 4, 20) - centreOf (dry.audio, clickAt - 4, 20), c.samples, 0.25) << c.settings;
+    }
+}
+
+TEST (LaneEffectsRender, StereoHostParametersChangeTheWidenedOutput)
+{
+    const auto home = lumbrant::test::freshFolder ("render-stereo");
+    const auto tone = home.getChildFile ("tone.wav");
+    ASSERT_TRUE (lumbrant::test::writeSampleFile (tone, { lumbrant::test::steadySine (700.0, 4.0, rate, 0.3f) }, rate,
+                                                  lumbrant::test::SampleFormat::wav));
+    const auto lane = "3=" + tone.getFullPathName();
+
+    const auto mono = renderTwoBars (home, "mono.wav", { "--lane", lane });
+    ASSERT_EQ (mono.run.exitCode, 0) << mono.run.output;
+    const int from = firstAbove (mono.audio, 0.01f) + 4410, length = 8820;
+    ASSERT_GT (from, 4410) << "the tone plays";
+    EXPECT_LT (sideEnergyOf (mono.audio, from, length), 1.0e-9);
+
+    const auto wide = renderTwoBars (home, "wide.wav", { "--lane", lane, "--param", "st3_on=1" });
+    const auto narrow = renderTwoBars (home, "narrow.wav", { "--lane", lane, "--param", "st3_on=1", "--param", "st3_mix=0" });
+    const auto vocal = renderTwoBars (home, "vocal.wav", { "--lane", lane, "--param", "st3_on=1", "--param", "st3_char=VOCAL" });
+    for (const auto* r : { &wide, &narrow, &vocal })
+        ASSERT_EQ (r->run.exitCode, 0) << r->run.output;
+
+    const double wideSide = sideEnergyOf (wide.audio, from, length);
+    EXPECT_GT (wideSide, 1.0e-4) << "the widener adds side to a mono lane";
+    EXPECT_LT (sideEnergyOf (narrow.audio, from, length), 1.0e-9) << "MIX 0 leaves it mono";
+    // Another character delays the added side differently.
+    juce::AudioBuffer<float> change (vocal.audio);
+    for (int ch = 0; ch < 2; ++ch)
+        change.addFrom (ch, 0, wide.audio, ch, 0, change.getNumSamples(), -1.0f);
+    EXPECT_GT (sideEnergyOf (change, from, length), 0.1 * wideSide) << "CHARACTER VOCAL";
 }

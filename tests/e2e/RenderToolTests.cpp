@@ -47,11 +47,23 @@ TEST (RenderTool, RefusesBadArgumentsWithAClearMessage)
         { { "--bpm", "fast" }, "--bpm needs a tempo" },
         { { "--bpm", "nan" }, "--bpm needs a tempo" },
         { { "--frobnicate" }, "unknown argument" },
+        { { "--tempo-at", "4" }, "--tempo-at needs SECONDS=BPM" },
+        { { "--tempo-at", "4=fast" }, "--tempo-at needs SECONDS=BPM" },
+        { { "--tempo-at", "-1=140" }, "--tempo-at needs SECONDS=BPM" },
+        { { "--key-at", "10=H min" }, "--key-at needs SECONDS=KEY" },
+        { { "--key-at", "=C min" }, "--key-at needs SECONDS=KEY" },
+        { { "--swing-at", "2=1.5" }, "--swing-at needs SECONDS=VALUE" },
+        { { "--vst3", "x.vst3", "--swing-at", "2=0.5" }, "not with --vst3" },
     };
     for (const auto& c : cases)
     {
         const auto run = runTool (c.args, home);
-        EXPECT_NE (run.exitCode, 0) << c.message;
+        EXPECT_EQ (run.exitCode, 2) << c.message << "\n" << run.output;
         EXPECT_TRUE (run.output.contains (c.message)) << run.output;
     }
+
+    const auto help = runTool ({ "--help" }, home);
+    EXPECT_EQ (help.exitCode, 0);
+    for (const char* flag : { "--tempo-at SECONDS=BPM", "--key-at SECONDS=", "--swing-at SECONDS=VALUE" })
+        EXPECT_TRUE (help.output.contains (flag)) << flag << "\n" << help.output;
 }

@@ -5,6 +5,7 @@
 //
 // Threads: a plain function without shared state; any test thread may call it.
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 namespace lumbrant::test
@@ -20,4 +21,17 @@ struct ToolRun
     {"-C", dir} runs the tool in dir, {"-u", "DISPLAY"} without a display. */
 ToolRun runRenderTool (const juce::StringArray& args, const juce::File& home, int timeoutMs,
                        const juce::StringArray& envOptions = {});
+
+/** A WAV file's audio; empty when it cannot be read. */
+juce::AudioBuffer<float> readWavFile (const juce::File& file);
+
+struct Render
+{
+    ToolRun run;
+    juce::AudioBuffer<float> audio;
+};
+
+/** Runs lumbrant-render with args plus two bars at 120 BPM written to `name` in
+    home, and reads what it wrote. */
+Render renderTwoBars (const juce::File& home, const juce::String& name, juce::StringArray args);
 } // namespace lumbrant::test

@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The module's own interfaces, for what JUCE's hosting does not pass on (the
+// IIDs are defined in JUCE's VST3 hosting, which the engine library holds).
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 namespace
 {
 class Vst3Module : public ::testing::Test
@@ -154,6 +159,37 @@ TEST_F (Vst3Module, PassesMidiThroughAndIsSilentBeforeAnySample)
     EXPECT_EQ (peak, 0.0f);
 }
 
+TEST_F (Vst3Module, NamesItsOneProgramDefault)
+{
+    // Hosts (and Steinberg's validator) read the program list through the
+    // component's unit info; JUCE's hosting only lists programs when there is
+    // more than one, so the test asks the module itself.
+    ASSERT_NE (plugin, nullptr);
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)),
+               Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_GE (list.id, 0);
+    EXPECT_NE (list.name[0], 0) << "the program list needs a name too";
+    EXPECT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
+    units->release();
+}
+
 TEST_F (Vst3Module, SavesAndRestoresItsState)
 {
     ASSERT_NE (plugin, nullptr);
@@ -168,5 +204,38 @@ TEST_F (Vst3Module, SavesAndRestoresItsState)
     juce::MemoryBlock again;
     plugin->getStateInformation (again);
     EXPECT_GT (again.getSize(), 0u);
+}
+
+TEST_F (Vst3Module, AStateRestoredAndSavedAgainIsTheSameState)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto* mix = parameterNamed ("Clap Stereo mix");
+    ASSERT_NE (mix, nullptr);
+    mix->setValueNotifyingHost (0.25f);
+    {
+        // The module takes a host's parameter change with the next block it plays.
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        plugin->processBlock (block, midi);
+    }
+    juce::MemoryBlock a;
+    plugin->getStateInformation (a);
+
+    plugin->setStateInformation (a.getData(), (int) a.getSize());
+    juce::MemoryBlock again;
+    plugin->getStateInformation (again);
+    EXPECT_TRUE (again == a);
+
+    // A second instance, as a host reopening the project makes it.
+    juce::String error;
+    auto reopened = format->createInstanceFromDescription (*types->getFirst(), 44100.0, 512, error);
+    ASSERT_NE (reopened, nullptr) << error;
+    reopened->setStateInformation (a.getData(), (int) a.getSize());
+    juce::MemoryBlock b;
+    reopened->getStateInformation (b);
+    EXPECT_TRUE (b == a);
+    auto* reopenedMix = reopened->getParameters()[mix->getParameterIndex()];
+    EXPECT_NEAR (reopenedMix->getValue(), 0.25f, 1.0e-6f);
+    mix->setValueNotifyingHost (1.0f);
 }
 } // namespace

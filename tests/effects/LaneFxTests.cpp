@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace QuorvelFx;
@@ -80,6 +81,9 @@ TEST (LaneFx, TheTailFollowsTheTimeTheDelayPlaysAt)
     EXPECT_NEAR (LaneFx::delaySeconds (delayRecord (6, 375, 40), 40.0), 1.5, 1.0e-9) << "3 s halved";
     EXPECT_NEAR (LaneFx::delaySeconds (delayRecord (6, 375, 40), 20.0), 2.0, 1.0e-9) << "at least 30 bpm";
     EXPECT_NEAR (LaneFx::delaySeconds (delayRecord (0, 5000, 40), 120.0), 2.0, 1.0e-9) << "TIME clamped";
+    // A host that reports no tempo: the tail follows the floor the delay plays at.
+    EXPECT_NEAR (LaneFx::delaySeconds (delayRecord (6, 375, 40), std::nan ("")), 2.0, 1.0e-9) << "NaN tempo";
+    EXPECT_NEAR (LaneFx::delaySeconds (delayRecord (6, 375, 40), 0.0), 2.0, 1.0e-9) << "no tempo";
 }
 
 TEST (LaneFx, ThePostStageStopsOnlyWhenTheTailHasPassedAndTheOutputIsQuiet)
@@ -100,7 +104,11 @@ TEST (LaneFx, ThePostStageStopsOnlyWhenTheTailHasPassedAndTheOutputIsQuiet)
     {
         LaneFx chain;
         chain.prepare (rate);
-        const auto records = recordsWith (QuorvelFx::delay, delayRecord (0, 2000, 95));
+        // MIX 0: the echo put in below reaches the output once, as an echo would,
+        // but does not go on repeating there, so the output is quiet after it.
+        auto delay = delayRecord (0, 2000, 95);
+        delay.v[6] = 0.0f;
+        const auto records = recordsWith (QuorvelFx::delay, delay);
         std::vector<float> l (512, 0.0f), r (512, 0.0f);
         EXPECT_TRUE (chain.processPost (l.data(), r.data(), 512, records, 120.0, true));
         EXPECT_EQ (silentSamplesUntilStop (chain, records, 120.0, (long long) (29.5 * rate)), -1) << "within the tail";
@@ -109,6 +117,7 @@ TEST (LaneFx, ThePostStageStopsOnlyWhenTheTailHasPassedAndTheOutputIsQuiet)
         l[100] = r[100] = 0.0f;
         const auto stoppedAfter = silentSamplesUntilStop (chain, records, 120.0, 60 * 44100);
         EXPECT_GE (stoppedAfter, (long long) (2.0 * rate) - 512);
+        EXPECT_LE (stoppedAfter, (long long) (2.0 * rate) + 1024);
     }
 }
 

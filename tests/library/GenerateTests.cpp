@@ -2,6 +2,7 @@
 // indexed by the library worker, requests through the generation worker's slot,
 // commits, patterns, arming and the log.
 
+#include "library/ThreadRandom.h"
 #include "support/GenerationFixtures.h"
 #include "support/ProcessorHarness.h"
 #include "support/TempHome.h"
@@ -240,6 +241,13 @@ TEST (GenerateRequests, NewestRequestWinsAndQuickClicksRunOnceMore)
     EXPECT_EQ (countLines (lines, "GENERATE ALL start"), 2);
 
     // A pending generate-all replaced by a one-lane request: only the lane runs.
+    // The prefetch after the last generate needs the lane lock: it must be done
+    // before this thread holds the lock.
+    ASSERT_TRUE (lumbrant::test::waitFor ([&]
+    {
+        const juce::String stage (f.processor.generationWorkerStage.load());
+        return stage != "generating" && stage != "pre-loading next picks";
+    }, generateTimeoutMs));
     lumbrant::test::clearLog();
     const auto synthBefore = f.lane (6).samplePath;
     const auto percArms = f.lane (3).armCounter;
@@ -335,4 +343,75 @@ TEST (GenerationWorker, AsksForARerenderOnlyOnceTempoHasSettled)
     }
     // Held steady, it asks again.
     EXPECT_TRUE (lumbrant::test::waitFor ([&] { return rendered() == bpm; }, 10000));
+}
+
+TEST (GenerateAll, EachStyleBringsItsOwnSwing)
+{
+    // Every lane on hold: only the style and its swing change.
+    lumbrant::test::ScopedTempHome home;
+    Processor p;
+    lumbrant::test::primeHostTempo (p, 124.0);
+    for (int l = 0; l < Processor::laneCount; ++l)
+        p.setChannelLocked (l, true);
+
+    struct Case
+    {
+        int style;
+        float swing;
+    };
+    const Case cases[] = { { 0, 0.22f }, { 1, 0.18f }, { 2, 0.30f }, { 3, 0.27f } };
+    for (const auto& c : cases)
+    {
+        p.nextStyle.store (c.style);
+        ASSERT_TRUE (lumbrant::test::generateAllAndWait (p, generateTimeoutMs));
+        EXPECT_EQ (p.grooveStyle.load(), c.style);
+        EXPECT_FLOAT_EQ (p.swing.load(), c.swing) << "style " << c.style;
+    }
+}
+
+TEST (GenerateAll, StyleAndFillsAreDrawnWithTheirOdds)
+{
+    // Style 3 seven times in ten, style 0 in 12 %, style 1 in 10 %, style 2 in
+    // 8 %; fills four times in ten. Seeded, so the counts never change.
+    lumbrant::test::ScopedTempHome home;
+    Processor p;
+    qvelThreadRandom().setSeed (20240613);
+    constexpr int draws = 20000;
+    int styles[4] = {}, fills = 0;
+    for (int i = 0; i < draws; ++i)
+    {
+        p.drawNextStyle();
+        const int style = p.nextStyle.load();
+        ASSERT_TRUE (style >= 0 && style <= 3) << style;
+        ++styles[style];
+        fills += p.nextFills.load() ? 1 : 0;
+    }
+    const double expected[4] = { 0.12, 0.10, 0.08, 0.70 };
+    for (int s = 0; s < 4; ++s)
+        EXPECT_NEAR ((double) styles[s] / draws, expected[s], 0.012) << "style " << s;
+    EXPECT_NEAR ((double) fills / draws, 0.40, 0.012);
+}
+
+TEST (GenerateAll, AFirstPickThatFailsFallsBackToAnotherFile)
+{
+    // The kick lane's only fresh candidate cannot be read; the fallback drops it
+    // and draws again, and finds the lane's own current file.
+    GenerateFixture f (2);
+    ASSERT_TRUE (f.indexed);
+    const auto good = f.pack.getChildFile (lumbrant::test::grooveFileName (lumbrant::test::GrooveSound::kick, 124.0, 0));
+    const auto broken = f.pack.getChildFile (lumbrant::test::grooveFileName (lumbrant::test::GrooveSound::kick, 124.0, 1));
+    ASSERT_TRUE (f.processor.loadSample (0, good));
+    ASSERT_TRUE (broken.replaceWithText ("not a sample any more"));
+
+    lumbrant::test::clearLog();
+    ASSERT_TRUE (lumbrant::test::generateAllAndWait (f.processor, generateTimeoutMs));
+
+    const auto lines = logLines();
+    EXPECT_EQ (countLines (lines, "   lane 0 -> " + broken.getFileName()), 1) << "the first pick";
+    EXPECT_GE (countLines (lines, "LOAD FAIL (no reader for this file): " + broken.getFullPathName()), 1);
+    const auto kick = f.lane (0);
+    EXPECT_EQ (kick.samplePath, good.getFullPathName());
+    EXPECT_NE (kick.current, nullptr);
+    EXPECT_TRUE (kick.armOnEntry);
+    EXPECT_EQ (lumbrant::test::publishedSnapshot (f.processor).channels[0].current, kick.current);
 }

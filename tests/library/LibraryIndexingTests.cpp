@@ -339,6 +339,35 @@ TEST (LibraryIndexing, FollowsLinksButNotRoundACycle)
     EXPECT_EQ (p.getLibraryFileCount(), 3) << "two files of the kit once, and the linked folder's file; the root is not walked";
 }
 
+TEST (LibraryIndexing, NamedPipesAndOtherNonFilesAreSkippedWithALogLine)
+{
+    // Opening a pipe to read waits until something writes to it: a pack that
+    // holds one must still be indexed, without it.
+    const ScopedTempHome home;
+    const auto pack = home.folder().getChildFile ("Piped");
+    lumbrant::test::writeTinyPack (pack, 2);
+    ASSERT_TRUE (lumbrant::test::makeFifo (pack.getChildFile ("Kick Fifo.wav")));
+    ASSERT_TRUE (lumbrant::test::makeSymlink ("Kick Fifo.wav", pack.getChildFile ("Linked Fifo.wav")));
+    ASSERT_TRUE (lumbrant::test::makeSymlink ("/nowhere/at/all.wav", pack.getChildFile ("Gone.wav")));
+    ASSERT_TRUE (lumbrant::test::makeSymlink ("hit 0001.wav", pack.getChildFile ("Linked Hit.wav")));
+
+    lumbrant::test::clearLog();
+    QuorvelAudioProcessor p;
+    const lumbrant::test::Watchdog watchdog (std::chrono::seconds (60), "indexing a pack with a named pipe");
+    p.addLibraryFolderAsync (pack, true);
+    ASSERT_TRUE (waitForLibraryIdle (p, idleTimeoutMs));
+
+    const auto library = lumbrant::test::libraryByPath (p);
+    EXPECT_EQ (library.size(), 3u) << "the two hits and the link to one of them";
+    EXPECT_EQ (library.count (pack.getChildFile ("Linked Hit.wav").getFullPathName()), 1u);
+
+    const auto lines = lumbrant::test::logLines();
+    for (const char* name : { "Kick Fifo.wav", "Linked Fifo.wav", "Gone.wav" })
+        EXPECT_TRUE (lines.joinIntoString ("\n").contains ("SKIP (not a regular file): "
+                                                          + pack.getChildFile (name).getFullPathName()))
+            << name;
+}
+
 TEST (LibraryIndexing, FilesWhosePathsWouldBreakACacheLineAreIndexedButNotCached)
 {
     const ScopedTempHome home;

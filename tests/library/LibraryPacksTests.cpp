@@ -167,6 +167,58 @@ TEST (LibraryPacks, LibraryListRoundTripsAndKeepsRemovedFoldersOut)
     EXPECT_EQ (restored->removedPackPaths, juce::StringArray (f[1].getFullPathName()));
 }
 
+TEST (LibraryPacks, APackWhoseFolderIsMissingStaysListedAndIsIndexedOnceBack)
+{
+    // A pack on a drive that is unplugged at start-up.
+    const ScopedTempHome home;
+    const auto f = makeFolders (home.folder(), { "Drums", "Drive" });
+    const auto drive = f[1];
+    lumbrant::test::writeTinyPack (drive, 2);
+    {
+        auto p = queueOnlyProcessor();
+        for (const auto& folder : f)
+            p->addLibraryFolderAsync (folder, true);
+        p->saveGlobalLibrary();
+    }
+
+    const auto unplugged = home.folder().getChildFile ("Drive unplugged");
+    ASSERT_TRUE (drive.moveFileTo (unplugged));
+    const auto listFile = lumbrant::test::dataFolder().getChildFile ("library.xml");
+    {
+        lumbrant::test::clearLog();
+        auto p = queueOnlyProcessor();
+        EXPECT_EQ (p->getLibraryPackNames(), juce::StringArray ({ "Drums", "Drive" })) << "shown, with no files";
+        EXPECT_EQ (queuedPacks (*p), (std::vector<int> { 0 })) << "only the folder that is there is indexed";
+        EXPECT_TRUE (lumbrant::test::logLines().joinIntoString ("\n").contains ("pack offline (folder missing)  "
+                                                                                + drive.getFullPathName()));
+        // Any save of the list, here a removal, writes the offline pack back.
+        p->removeLibraryPack (0);
+    }
+    auto xml = juce::XmlDocument::parse (listFile);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 2);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "PACK");
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("path"), drive.getFullPathName());
+    EXPECT_EQ (xml->getChildElement (1)->getTagName(), "REMOVED");
+
+    // Plugged in again: a later start indexes it.
+    ASSERT_TRUE (unplugged.moveFileTo (drive));
+    {
+        QuorvelAudioProcessor p;
+        ASSERT_TRUE (lumbrant::test::waitForLibraryIdle (p, 60000));
+        EXPECT_EQ (p.getLibraryPackNames(), juce::StringArray ({ "Drive" }));
+        EXPECT_EQ (p.getLibraryFileCount(), 2);
+    }
+
+    // Back while the plug-in runs: adding the folder again indexes the kept pack.
+    ASSERT_TRUE (drive.moveFileTo (unplugged));
+    auto p = queueOnlyProcessor();
+    ASSERT_TRUE (unplugged.moveFileTo (drive));
+    p->addLibraryFolderAsync (drive, true);
+    EXPECT_EQ (p->getLibraryPackNames(), juce::StringArray ({ "Drive" }));
+    EXPECT_EQ (queuedPacks (*p), (std::vector<int> { 0 }));
+}
+
 TEST (LibraryPacks, WithoutAUsableListTheFirstNonEmptyDefaultFolderIsTaken)
 {
     const auto userData = [] { return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory); };
@@ -175,14 +227,14 @@ TEST (LibraryPacks, WithoutAUsableListTheFirstNonEmptyDefaultFolderIsTaken)
     {
         const char* what;
         const char* listText; // nullptr: no library.xml
-        bool expectDefault;
+        size_t offlinePacks;  // listed packs whose folder is missing: kept beside the default
     };
     const Case cases[] = {
-        { "no list", nullptr, true },
-        { "not XML", "<<<garbage", true },
-        { "another root", "<OTHER><PACK path=\"/tmp\"/></OTHER>", true },
-        { "packs that no longer exist", "<QUORVEL_GLOBAL_LIBRARY><PACK path=\"/nowhere/at/all\"/></QUORVEL_GLOBAL_LIBRARY>", true },
-        { "the root as a pack", "<QUORVEL_GLOBAL_LIBRARY><PACK path=\"/\"/><PACK path=\"/tmp/..\"/></QUORVEL_GLOBAL_LIBRARY>", true },
+        { "no list", nullptr, 0 },
+        { "not XML", "<<<garbage", 0 },
+        { "another root", "<OTHER><PACK path=\"/tmp\"/></OTHER>", 0 },
+        { "packs that no longer exist", "<QUORVEL_GLOBAL_LIBRARY><PACK path=\"/nowhere/at/all\"/></QUORVEL_GLOBAL_LIBRARY>", 1 },
+        { "the root as a pack", "<QUORVEL_GLOBAL_LIBRARY><PACK path=\"/\"/><PACK path=\"/tmp/..\"/></QUORVEL_GLOBAL_LIBRARY>", 0 },
     };
 
     for (const auto& c : cases)
@@ -196,8 +248,9 @@ TEST (LibraryPacks, WithoutAUsableListTheFirstNonEmptyDefaultFolderIsTaken)
 
         auto p = queueOnlyProcessor();
         const juce::ScopedLock lock (p->getLaneLock());
-        ASSERT_EQ (p->libraryFolders.size(), 1u) << c.what;
-        EXPECT_EQ (p->libraryFolders[0], library) << c.what;
+        ASSERT_EQ (p->libraryFolders.size(), 1u + c.offlinePacks) << c.what;
+        EXPECT_EQ (p->libraryFolders.back(), library) << c.what;
+        EXPECT_EQ (p->offlinePacks.size(), c.offlinePacks) << c.what;
     }
 
     const ScopedTempHome empty;

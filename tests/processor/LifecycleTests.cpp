@@ -105,7 +105,7 @@ TEST (Lifecycle, HostFacingFacts)
     QuorvelAudioProcessor processor;
     EXPECT_EQ (processor.getName(), "LUMBRANT");
     EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_TRUE (processor.producesMidi());

@@ -3,6 +3,7 @@
 // sync entry.
 
 #include "support/PlaybackRig.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,16 @@ void armNewSample (QuorvelAudioProcessor& p, int lane, SampleBuffer sample, cons
         ++l.armCounter;
         l.armOnEntry = l.playbackEnabled;
     });
+}
+
+/** Lane 6 plays a loop of constant 0.25 (96000 samples at 48 kHz) under the
+    sync mode given; a new sample enters at that mode's next entry point. */
+std::unique_ptr<QuorvelAudioProcessor> playingOldLoop (int quantize)
+{
+    auto p = quietProcessor();
+    p->generateQuantize = quantize;
+    loadLane (*p, 6, constantSample (96000, 0.25f), 48000.0, true);
+    return p;
 }
 
 struct BlockPattern
@@ -366,9 +377,7 @@ TEST (PlaybackEntry, ANewSampleWaitsForItsSyncPointThenCrossfades)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.quantize);
-        auto p = quietProcessor();
-        p->generateQuantize = c.quantize;
-        loadLane (*p, 6, constantSample (96000, 0.25f), 48000.0, true);
+        auto p = playingOldLoop (c.quantize);
         HostRun run (*p, 48000.0, 120.0);
         const auto before = run.render (3100, 512);
         armNewSample (*p, 6, constantSample (96000, 0.75f));
@@ -381,6 +390,98 @@ TEST (PlaybackEntry, ANewSampleWaitsForItsSyncPointThenCrossfades)
         EXPECT_NEAR (after.getSample (0, entry + 64), 0.5f, 0.01f) << "halfway through 128 samples";
         EXPECT_FLOAT_EQ (after.getSample (0, entry + 128), 0.75f);
         EXPECT_FLOAT_EQ (after.getSample (0, after.getNumSamples() - 1), 0.75f);
+    }
+}
+
+TEST (PlaybackEntry, AGenerateKeepsTheReplacedSampleSilentUntilTheNewOneEnters)
+{
+    // What every GENERATE does to a lane: the request ducks it, the worker swaps
+    // in a new sample (armed for the next entry point) and serves the request,
+    // and the new sample enters at the entry point of the sync mode. 120 bpm at
+    // 48 kHz: a sixteenth is 6000 samples, a beat 24000, a bar 96000.
+    struct Case { int quantize; int entrySample; };
+    const Case cases[] = {
+        { 0, 6000 },  // the next sixteenth
+        { 1, 24000 }, // the next beat
+        { 2, 96000 }, // the next bar
+        { 3, 4100 },  // the next block after the request is served
+    };
+    constexpr int requestAt = 3100, servedAt = 4100, duckLength = 192;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.quantize);
+        auto p = playingOldLoop (c.quantize);
+        HostRun run (*p, 48000.0, 120.0);
+        juce::AudioBuffer<float> out (2, 100000);
+        out.clear();
+        const auto append = [&] (const juce::AudioBuffer<float>& part, int at)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, at, part, ch, 0, part.getNumSamples());
+        };
+
+        append (run.render (requestAt, 512), 0);
+        p->generateLaneMask.fetch_or (1u << 6);
+        const uint32_t request = p->generateRequestCounter.fetch_add (1) + 1;
+        append (run.render (servedAt - requestAt, 512), requestAt);
+        armNewSample (*p, 6, constantSample (96000, 0.75f));
+        p->generateServedCounter.store (request);
+        append (run.render (out.getNumSamples() - servedAt, 512), servedAt);
+
+        EXPECT_FLOAT_EQ (out.getSample (0, requestAt - 1), 0.25f);
+        EXPECT_LT (out.getSample (0, requestAt + duckLength / 2), 0.25f) << "fading";
+        for (int i = requestAt + duckLength; i < c.entrySample; ++i)
+            ASSERT_EQ (out.getSample (0, i), 0.0f) << "the replaced sample sounds at " << i;
+        // The crossfade starts from the duck's silence: the new sample fades in alone.
+        for (int i = 0; i < 128; ++i)
+            ASSERT_NEAR (out.getSample (0, c.entrySample + i), 0.75f * (float) i / 128.0f, 1.0e-5f) << i;
+        EXPECT_FLOAT_EQ (out.getSample (0, c.entrySample + 128), 0.75f);
+        EXPECT_FLOAT_EQ (out.getSample (0, out.getNumSamples() - 1), 0.75f);
+    }
+}
+
+TEST (PlaybackEntry, ACrossfadeRunsOutWhileTheLaneIsNotHeard)
+{
+    // The new sample enters (at once) while the lane cannot be heard; by the time
+    // it can, the crossfade is over and the old sound gone for good.
+    struct Case
+    {
+        const char* what;
+        std::function<void (QuorvelAudioProcessor&)> silence, restore;
+    };
+    const Case cases[] = {
+        { "muted",
+          [] (QuorvelAudioProcessor& p) { changeLane (p, 6, [] (Lane& l) { l.mute = true; }); },
+          [] (QuorvelAudioProcessor& p) { changeLane (p, 6, [] (Lane& l) { l.mute = false; }); } },
+        { "another lane soloed",
+          [] (QuorvelAudioProcessor& p) { changeLane (p, 2, [] (Lane& l) { l.solo = true; }); },
+          [] (QuorvelAudioProcessor& p) { changeLane (p, 2, [] (Lane& l) { l.solo = false; }); } },
+        { "ducked by a request not yet served",
+          [] (QuorvelAudioProcessor& p)
+          {
+              p.generateLaneMask.fetch_or (1u << 6);
+              p.generateRequestCounter.fetch_add (1);
+          },
+          [] (QuorvelAudioProcessor& p) { p.generateServedCounter.store (p.generateRequestCounter.load()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = playingOldLoop (3);
+        HostRun run (*p, 48000.0, 120.0);
+        run.render (2048, 512);
+        c.silence (*p);
+        run.render (1024, 512); // a duck has finished by now
+        armNewSample (*p, 6, constantSample (96000, 0.75f));
+        const auto unheard = run.render (1024, 512);
+        EXPECT_EQ (unheard.getMagnitude (0, 0, unheard.getNumSamples()), 0.0f);
+        EXPECT_EQ (p->voices[6].crossfadeLeft, 0);
+        EXPECT_EQ (p->voices[6].previous.current, nullptr) << "the old buffer is let go of";
+
+        c.restore (*p);
+        const auto heard = run.render (4096, 512);
+        for (int i = 0; i < heard.getNumSamples(); ++i)
+            ASSERT_FLOAT_EQ (heard.getSample (0, i), 0.75f) << "only the new sample at " << i;
     }
 }
 
@@ -407,4 +508,25 @@ TEST (PlaybackEntry, AnEnteringSequencedOneShotWaitsForItsStep)
     for (int i = 128; i < 12000 - 1024; ++i)
         ASSERT_EQ (out.getSample (0, i), 0.0f) << i;
     EXPECT_FLOAT_EQ (out.getSample (0, 12000 - 1024), 1.0f) << "step 2 at sample 12000";
+}
+
+//==============================================================================
+TEST (PlaybackSidechain, TwoKicksOnTheSameStepDriveTheAutomaticPump)
+{
+    // Both kick-category lanes trigger the automatic source on the same sample:
+    // the phase pass must step over both entries (it once spun on the second).
+    auto p = quietProcessor();
+    sequenceOneShot (*p, 0, constantSample (2000, 0.5f), 48000.0, { 0, 4, 8, 12 });
+    sequenceOneShot (*p, 3, constantSample (2000, 0.5f), 48000.0, { 0, 8 });
+    changeLane (*p, 3, [] (Lane& l) { l.category = 0; });
+    changeLane (*p, 5, [] (Lane& l)
+    {
+        l.pump.on = true;
+        l.pump.depth = 0.5f;
+        l.pump.source = -1;
+    });
+    HostRun run (*p, 48000.0, 120.0);
+    const lumbrant::test::Watchdog watchdog (std::chrono::seconds (20), "the sidechain phase pass");
+    const auto out = run.render (48000, 512);
+    EXPECT_FLOAT_EQ (out.getSample (0, 10), 1.0f);
 }

@@ -208,7 +208,7 @@ TEST_F (SampleCommit, CommitResetsTheEditStateAndKeepsFades)
     EXPECT_EQ (l.gestureBase, nullptr);
     EXPECT_EQ (l.flipSource, nullptr);
     EXPECT_EQ (l.flipResult, nullptr);
-    EXPECT_NE (l.moveBase, nullptr) << "the region move's base stays";
+    EXPECT_EQ (l.moveBase, nullptr) << "a region move begun on the old sample cannot go on";
 
     EXPECT_EQ (l.fadeIn, 0.1f);
     EXPECT_EQ (l.fadeOut, 0.2f);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace lumbrant::test;
@@ -198,4 +200,55 @@ TEST (PlaybackRealtime, EveryEffectStageOnAndTogglingNeverAllocates)
     EXPECT_EQ (playMarked (run, { 512, 4000 }, 3), 0u) << "all effects off";
     run.head.playing = false;
     EXPECT_EQ (playMarked (run, { 512, 8192 }, 3), 0u) << "stopped";
+}
+
+TEST (PlaybackRealtime, AllNineLanesClearingEveryStageInOneBlockNeverAllocates)
+{
+    QuorvelAudioProcessor p;
+    HostRun run (p, 48000.0, 124.0, 2, 8192);
+    for (int lane = 0; lane < 9; ++lane)
+        loadLane (p, lane, makeSample (2, 30000 + 500 * lane, [lane] (int c, int i)
+                  { return 0.4f * std::sin ((float) i * (0.02f + 0.003f * (float) lane) + (float) c); }),
+                  48000.0, true);
+
+    QuorvelTransient::Params shaper;
+    shaper.attack[1] = 0.6f;
+    shaper.clip = 1;
+    auto everything = [&] (bool on)
+    {
+        for (int lane = 0; lane < 9; ++lane)
+        {
+            p.setChannelEqBandFull (lane, 3, { 700, 6, 1, QuorvelEq::bell, 0, 0, true }, lane % QuorvelEq::setCount);
+            p.setChannelEqEnabled (lane, on);
+            shaper.on = on;
+            p.setChannelShaper (lane, shaper);
+            p.setChannelPump (lane, { on, 0.6f, 0.5f, 1, 9 });
+            for (int effect = 0; effect < QuorvelFx::effectCount; ++effect)
+            {
+                auto record = QuorvelFx::defaults (effect);
+                record.on = on;
+                p.setChannelFx (lane, effect, record);
+            }
+        }
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        everything (true);
+        EXPECT_EQ (playMarked (run, { 512 }, 20), 0u) << "all on, round " << round;
+        // Every stage of every lane was in use; the next block clears them all.
+        everything (false);
+        EXPECT_EQ (playMarked (run, { 512 }, 1), 0u) << "all cleared at once, round " << round;
+        EXPECT_TRUE (std::all_of (p.laneFx.begin(), p.laneFx.end(), [] (const QuorvelFx::LaneFx& fx) { return fx.isIdle(); }));
+    }
+
+    // The same with the pre stages switched off one block and the post stages the next.
+    everything (true);
+    playMarked (run, { 512 }, 10);
+    for (int lane = 0; lane < 9; ++lane)
+        for (int effect : { QuorvelFx::filter, QuorvelFx::saturator, QuorvelFx::compressor, QuorvelFx::stereo })
+            p.setChannelFx (lane, effect, QuorvelFx::defaults (effect));
+    EXPECT_EQ (playMarked (run, { 512 }, 1), 0u) << "the pre stages of every lane cleared";
+    everything (false);
+    EXPECT_EQ (playMarked (run, { 512, 64 }, 2), 0u) << "then the post stages";
 }

@@ -76,4 +76,28 @@ void primeHostTempo (QuorvelAudioProcessor& processor, double bpm)
     processor.processBlock (block, midi);
     processor.setPlayHead (nullptr);
 }
+GrooveRig::GrooveRig (int perSound, double bpm)
+{
+    primeHostTempo (processor, bpm);
+    pack = freshFolder ("groove-pack");
+    writeGroovePack (pack, bpm, perSound);
+    indexed = indexPacks (processor, { pack }, 120000);
+}
+
+QuorvelAudioProcessor::SampleChannel GrooveRig::lane (int l)
+{
+    const juce::ScopedLock lock (processor.getLaneLock());
+    return processor.lanes[(size_t) l];
+}
+
+QuorvelAudioProcessor::GenSnapshot GrooveRig::capture()
+{
+    const juce::ScopedLock lock (processor.getLaneLock());
+    return processor.captureSnapshotUnderLock();
+}
+
+bool GrooveRig::settle (int code)
+{
+    return generation::requestAndWait (processor, code, true, 60000);
+}
 } // namespace lumbrant::test

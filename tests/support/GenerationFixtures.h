@@ -8,8 +8,10 @@
 // Threads: the makers are plain functions without shared state; the waits poll
 // a processor's atomics from the calling test thread.
 
+#include "common/GenerationRequests.h"
 #include "common/GrooveLoops.h"
 #include "processor/PluginProcessor.h"
+#include "support/TempHome.h"
 
 #include <juce_core/juce_core.h>
 
@@ -43,4 +45,22 @@ bool generateAllAndWait (QuorvelAudioProcessor& processor, int timeoutMs);
 /** Runs one 512-sample block with a playing transport at bpm, so that the
     processor knows the host tempo. Prepares the processor at 44100 Hz first. */
 void primeHostTempo (QuorvelAudioProcessor& processor, double bpm);
+/** A processor in a HOME of its own with one indexed groove pack (`perSound`
+    loops of every sound) and the host at bpm. */
+struct GrooveRig
+{
+    explicit GrooveRig (int perSound = 2, double bpm = 124.0);
+
+    /** A copy of lane l, taken under the lane lock. */
+    QuorvelAudioProcessor::SampleChannel lane (int l);
+    /** What a generate undo entry would store now. */
+    QuorvelAudioProcessor::GenSnapshot capture();
+    /** Posts the request and waits until it and its prefetch are done. */
+    bool settle (int code);
+
+    ScopedTempHome home;
+    QuorvelAudioProcessor processor;
+    juce::File pack;
+    bool indexed = false;
+};
 } // namespace lumbrant::test

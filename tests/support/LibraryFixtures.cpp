@@ -4,6 +4,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/SampleFiles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumbrant::test
@@ -138,6 +139,11 @@ bool writeAiffFile (const juce::File& file, const std::vector<float>& samples, d
 bool makeSymlink (const juce::String& target, const juce::File& link)
 {
     return ::symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+}
+
+bool makeFifo (const juce::File& file)
+{
+    return ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
 }
 
 std::map<juce::String, QuorvelAudioProcessor::LibraryEntry> libraryByPath (QuorvelAudioProcessor& processor)

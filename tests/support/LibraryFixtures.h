@@ -57,6 +57,10 @@ bool writeAiffFile (const juce::File& file, const std::vector<float>& samples, d
 /** A symbolic link at link pointing at target (relative or absolute text). */
 bool makeSymlink (const juce::String& target, const juce::File& link);
 
+/** A named pipe at `file` (nothing ever writes to it: opening it to read
+    would wait for ever). */
+bool makeFifo (const juce::File& file);
+
 /** The library's entries by full path, copied under the lane lock. */
 std::map<juce::String, QuorvelAudioProcessor::LibraryEntry> libraryByPath (QuorvelAudioProcessor& processor);
 

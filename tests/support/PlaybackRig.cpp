@@ -87,6 +87,14 @@ const juce::AudioBuffer<float>& HostRun::process (int n)
     return blockBuffer;
 }
 
+void HostRun::setTempo (double newBpm)
+{
+    const double beat = startBeat + (double) samplesDone * beatsPerSample();
+    bpm = newBpm;
+    head.bpm = newBpm;
+    startBeat = beat - (double) samplesDone * beatsPerSample();
+}
+
 juce::AudioBuffer<float> HostRun::render (int total, const std::function<int()>& nextSize)
 {
     juce::AudioBuffer<float> out (blockBuffer.getNumChannels(), total);

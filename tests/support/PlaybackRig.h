@@ -60,6 +60,10 @@ public:
     /** Beats per sample at the run's tempo and rate. */
     double beatsPerSample() const noexcept { return bpm / (60.0 * sampleRate); }
 
+    /** Changes the host's tempo from the next block on; the position goes on from
+        where it is. */
+    void setTempo (double newBpm);
+
     /** Moves the host's position by `beats` without playing the samples between. */
     void moveBy (double beats) { startBeat += beats; }
 

@@ -30,6 +30,22 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+bool waitForLoopRenders (QuorvelAudioProcessor& processor, int timeoutMs)
+{
+    return waitFor (
+        [&]
+        {
+            if (processor.loopRenderPending.load())
+                return false;
+            const juce::ScopedLock lock (processor.getLaneLock());
+            for (int lane = 0; lane < QuorvelAudioProcessor::laneCount; ++lane)
+                if (processor.loopRenderDueUnderLock (lane))
+                    return false;
+            return true;
+        },
+        timeoutMs);
+}
+
 QuorvelAudioProcessor::RenderState publishedSnapshot (QuorvelAudioProcessor& processor)
 {
     const juce::ScopedLock lock (processor.getLaneLock());

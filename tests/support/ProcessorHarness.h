@@ -19,6 +19,10 @@ void clearLog();
 /** Polls `condition` every few milliseconds until it holds or `timeoutMs` passes. */
 bool waitFor (const std::function<bool()>& condition, int timeoutMs);
 
+/** Waits until no loop waits for a re-render for the present tempo, swing and
+    key (the generation worker re-renders them on its own passes). */
+bool waitForLoopRenders (QuorvelAudioProcessor& processor, int timeoutMs);
+
 /** A copy of the newest published snapshot, taken under the lane lock. */
 QuorvelAudioProcessor::RenderState publishedSnapshot (QuorvelAudioProcessor& processor);
 

@@ -1,5 +1,7 @@
 #include "support/StretchSignals.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -185,6 +187,154 @@ double worstGridErrorMs (const HitLoop& loop, const std::vector<float>& render)
         worst = std::max (worst, nearest);
     }
     return worst * 1000.0 / loop.sampleRate;
+}
+
+HitLoop makeChordBassLoop (double bpm, double sampleRate)
+{
+    HitLoop loop;
+    loop.sampleRate = sampleRate;
+    loop.sixteenths = 32;
+    loop.frames = (int) std::llround (2 * 4 * 60.0 / bpm * sampleRate);
+    loop.channels.assign (1, std::vector<float> ((size_t) loop.frames, 0.0f));
+    auto& out = loop.channels[0];
+
+    const double barSeconds = 4 * 60.0 / bpm;
+    const int barFrames = loop.frames / 2;
+    const double chords[2][3] = { { 110.0, 130.8128, 164.8138 },   // A2 C3 E3
+                                  { 174.6141, 220.0, 261.6256 } }; // F3 A3 C4
+    for (int bar = 0; bar < 2; ++bar)
+    {
+        for (double hz : chords[bar])
+        {
+            for (int i = 0; i < barFrames; ++i)
+            {
+                const double t = i / sampleRate;
+                const double level = 0.12 * std::min (1.0, t / 0.06) * std::exp (-t / 2.5)
+                                     * std::min (1.0, (barSeconds - t) / 0.02);
+                double tone = 0.0;
+                for (int h = 1; h <= 3; ++h)
+                    tone += std::sin (twoPi * hz * h * t) / h;
+                out[(size_t) (bar * barFrames + i)] += (float) (level * tone);
+            }
+        }
+    }
+
+    const double beatFrames = (double) loop.frames / 8.0;
+    const int noteFrames = (int) (0.45 * sampleRate);
+    for (int beat = 0; beat < 8; ++beat)
+    {
+        const int attack = (int) std::llround (beat * beatFrames);
+        loop.attacks.push_back (attack);
+        loop.slots.push_back (4 * beat);
+        for (int i = 0; i < noteFrames; ++i)
+        {
+            const double t = i / sampleRate;
+            const double bass = 0.35 * std::min (1.0, t / 0.002) * std::exp (-t / 0.15) * std::sin (twoPi * 110.0 * t)
+                                * std::min (1.0, (0.45 - t) / 0.02);
+            const double click = 0.3 * std::exp (-t / 0.0015) * std::sin (twoPi * 5000.0 * t);
+            out[(size_t) ((attack + i) % loop.frames)] += (float) (bass + click);
+        }
+    }
+    return loop;
+}
+
+std::vector<double> strongestPeaksHz (const std::vector<float>& signal, double sampleRate, int count)
+{
+    // Power spectra of Hann-windowed frames, averaged: a note repeated on every
+    // beat shows as one peak at its pitch, not as a comb of lines the beat
+    // apart.
+    constexpr int order = 14, size = 1 << order, hop = size / 4;
+    juce::dsp::FFT fft (order);
+    std::vector<double> power ((size_t) size / 2, 0.0);
+    std::vector<float> data ((size_t) (2 * size));
+    for (size_t start = 0; start + size <= signal.size(); start += hop)
+    {
+        std::fill (data.begin(), data.end(), 0.0f);
+        for (int i = 0; i < size; ++i)
+            data[(size_t) i] = signal[start + (size_t) i] * (float) (0.5 - 0.5 * std::cos (twoPi * i / size));
+        fft.performFrequencyOnlyForwardTransform (data.data(), true);
+        for (int k = 0; k < size / 2; ++k)
+            power[(size_t) k] += (double) data[(size_t) k] * data[(size_t) k];
+    }
+
+    // Local maxima, refined by a parabola through the log powers of the bin and
+    // its neighbours.
+    struct Peak
+    {
+        double hz, level;
+    };
+    std::vector<Peak> maxima;
+    const double binHz = sampleRate / size;
+    for (int k = 2; k < size / 2 - 1; ++k)
+    {
+        const double a = power[(size_t) k - 1], b = power[(size_t) k], c = power[(size_t) k + 1];
+        if (! (b > a && b >= c && b > 0.0))
+            continue;
+        const double la = std::log (a + 1.0e-30), lb = std::log (b), lc = std::log (c + 1.0e-30);
+        const double denominator = la - 2.0 * lb + lc;
+        const double offset = denominator < 0.0 ? 0.5 * (la - lc) / denominator : 0.0;
+        maxima.push_back ({ (k + offset) * binHz, b });
+    }
+    std::sort (maxima.begin(), maxima.end(), [] (const Peak& x, const Peak& y) { return x.level > y.level; });
+
+    std::vector<double> peaks;
+    for (const auto& peak : maxima)
+    {
+        if ((int) peaks.size() >= count)
+            break;
+        bool sideLobe = false;
+        for (double kept : peaks)
+            sideLobe = sideLobe || std::abs (peak.hz - kept) < 3.0 * binHz;
+        if (! sideLobe)
+            peaks.push_back (peak.hz);
+    }
+    return peaks;
+}
+
+double worstPeakMismatch (const std::vector<double>& peaks, const std::vector<double>& wanted)
+{
+    double worst = 0.0;
+    for (double hz : peaks)
+    {
+        double nearest = 1.0e9;
+        for (double w : wanted)
+            nearest = std::min (nearest, std::abs (hz / w - 1.0));
+        worst = std::max (worst, nearest);
+    }
+    return worst;
+}
+
+std::vector<int> clickAttacks (const std::vector<float>& signal, double sampleRate)
+{
+    // Two second-order Butterworth high-passes at 3 kHz (24 dB an octave), so
+    // the chords' partials (below 1 kHz) fall under a hundredth. Each runs
+    // round the loop twice and keeps the second pass: the loop wraps.
+    const double w = twoPi * 3000.0 / sampleRate, alpha = std::sin (w) / (2.0 * std::sqrt (0.5));
+    const double a0 = 1.0 + alpha;
+    const double b0 = (1.0 + std::cos (w)) / 2.0 / a0, b1 = -(1.0 + std::cos (w)) / a0, b2 = b0;
+    const double a1 = -2.0 * std::cos (w) / a0, a2 = (1.0 - alpha) / a0;
+    std::vector<float> clicks (signal);
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const std::vector<float> in (clicks);
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (size_t i = 0; i < in.size(); ++i)
+            {
+                const double y = b0 * in[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1;
+                x1 = in[i];
+                y2 = y1;
+                y1 = y;
+                clicks[i] = (float) y;
+            }
+        }
+    }
+    float peak = 0.0f;
+    for (float v : clicks)
+        peak = std::max (peak, std::abs (v));
+    return findAttacks (clicks, 0.15f * peak, (int) (0.005 * sampleRate));
 }
 
 std::vector<float> makeSine (double hz, int frames, double sampleRate)

@@ -54,6 +54,29 @@ double worstGridErrorMs (const HitLoop& loop, const std::vector<float>& render);
 /** `frames` samples of a unit sine at `hz`. */
 std::vector<float> makeSine (double hz, int frames, double sampleRate);
 
+/** The sustained-chord loop that shows a stretch turning a tempo change into
+    a pitch change: two bars at `bpm` (one chord a bar, A minor then F major,
+    fundamentals from 110 Hz up, each tone with three partials, a soft attack
+    and a slow decay) over a plucked 110 Hz bass note on every beat. The bass
+    starts with a short 5 kHz click, so its attacks can be found in a
+    high-passed copy whatever the chords do. Mono. */
+HitLoop makeChordBassLoop (double bpm, double sampleRate);
+
+/** Frequencies (Hz) of the `count` strongest peaks of the power spectrum of
+    `signal` averaged over Hann-windowed frames of 16384 samples (a quarter
+    frame apart), strongest first, each refined between bins. Peaks within
+    three bins of a stronger one are its side lobes and skipped. */
+std::vector<double> strongestPeaksHz (const std::vector<float>& signal, double sampleRate, int count);
+
+/** The largest relative distance of any of `peaks` from the nearest of
+    `wanted`. */
+double worstPeakMismatch (const std::vector<double>& peaks, const std::vector<double>& wanted);
+
+/** Attacks of the clicks of `signal` (a loop): findAttacks on a copy
+    high-passed at 3 kHz (24 dB an octave), at 15 % of its peak after 5 ms
+    below it. */
+std::vector<int> clickAttacks (const std::vector<float>& signal, double sampleRate);
+
 /** Frequency (Hz) of a steady tone from its rising zero crossings in
     begin..end, interpolated between samples. 0 with fewer than 2 crossings. */
 double measureFrequency (const std::vector<float>& signal, int begin, int end, double sampleRate);

@@ -103,6 +103,21 @@ juce::Image render (juce::Component& component)
     juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
     juce::Graphics g (image);
     component.paintEntireComponent (g, true);
+
+    // For looking at the pictures a test probes: with LUMBRANT_SNAPSHOT_DIR set,
+    // each one is also written there as <Suite>.<Test>-<n>.png.
+    if (const char* folder = std::getenv ("LUMBRANT_SNAPSHOT_DIR"); folder != nullptr && *folder != 0)
+    {
+        static juce::String lastTest;
+        static int count = 0;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto test = info != nullptr ? juce::String (info->test_suite_name()) + "." + info->name() : juce::String ("render");
+        count = test == lastTest ? count + 1 : 1;
+        lastTest = test;
+        const juce::File dir (juce::String::fromUTF8 (folder));
+        dir.createDirectory();
+        lumbrant::snapshot::writePng (image, dir.getChildFile (test + "-" + juce::String (count) + ".png"));
+    }
     return image;
 }
 } // namespace lumbrant::test

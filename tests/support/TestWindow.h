@@ -66,6 +66,7 @@ private:
 /** True when the two images have the same size and identical pixels. */
 bool sameImage (const juce::Image& a, const juce::Image& b);
 
-/** The component drawn alone into an ARGB image (transparent background). */
+/** The component drawn alone into an ARGB image (transparent background); also
+    written as a PNG into $LUMBRANT_SNAPSHOT_DIR when that is set. */
 juce::Image render (juce::Component& component);
 } // namespace lumbrant::test

@@ -1,7 +1,8 @@
 #pragma once
 
-// A running host transport for offline hosting: fixed tempo, 4/4, playing from
-// beat 0 and advanced block by block by the caller; and the loop that plays a
+// A running host transport for offline hosting: 4/4, playing from beat 0 and
+// advanced block by block by the caller (its tempo may change between blocks;
+// the beat position then goes on from where it was); and the loop that plays a
 // processor with it. Used by lumbrant-render and the editor snapshot harness.
 //
 // Threads: the calling thread acts as the host's audio thread.
@@ -25,16 +26,28 @@ public:
         info.setIsPlaying (true);
         info.setTimeInSamples ((juce::int64) samplePosition);
         info.setTimeInSeconds (samplePosition / sampleRate);
-        info.setPpqPosition (samplePosition / sampleRate * bpm / 60.0);
-        info.setPpqPositionOfLastBarStart (std::floor (samplePosition / sampleRate * bpm / 60.0 / 4.0) * 4.0);
+        const double ppq = beat();
+        info.setPpqPosition (ppq);
+        info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
         return info;
     }
 
     void advance (int samples) noexcept { samplePosition += samples; }
 
+    /** The tempo from the next block on. */
+    void setBpm (double newBpm) noexcept
+    {
+        beatAtChange = beat();
+        sampleAtChange = samplePosition;
+        bpm = newBpm;
+    }
+
 private:
+    double beat() const noexcept { return beatAtChange + (samplePosition - sampleAtChange) / sampleRate * bpm / 60.0; }
+
     double bpm, sampleRate;
     double samplePosition = 0.0;
+    double beatAtChange = 0.0, sampleAtChange = 0.0;
 };
 
 /** Plays `frames` samples through the processor in blocks of at most

@@ -3,16 +3,22 @@
 #include "DemoPack.h"
 #include "LaneOptions.h"
 #include "common/EditorSnapshot.h"
+#include "common/GenerationRequests.h"
 #include "common/HostTransport.h"
 #include "common/WavOutput.h"
 
+#include "library/FileReplace.h"
 #include "library/SampleCategory.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateContainer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace lumbrant::render
 {
@@ -20,11 +26,78 @@ namespace
 {
 constexpr int indexingTimeoutMs = 10 * 60 * 1000;
 constexpr int generateTimeoutMs = 5 * 60 * 1000;
+constexpr int settleTimeoutMs = 20 * 1000; // longest real-time wait for the loops after a change
 
-int fail (const juce::String& message)
+int fail (const juce::String& message, int exitCode = 1)
 {
     std::cerr << "lumbrant-render: " << message << std::endl;
-    return 1;
+    return exitCode;
+}
+
+/** Restores --state-in (as a host does) or --groove-load (as the editor's LOAD
+    GROOVE does). Returns an error text, empty on success. */
+juce::String loadStateInput (QuorvelAudioProcessor& processor, const Options& options)
+{
+    if (options.grooveLoad != juce::File())
+        return processor.loadGrooveFromFile (options.grooveLoad)
+                   ? juce::String()
+                   : "groove file refused (missing, unreadable or not a LUMBRANT groove): "
+                         + options.grooveLoad.getFullPathName();
+
+    if (options.stateIn == juce::File())
+        return {};
+    juce::MemoryBlock state;
+    const auto size = options.stateIn.getSize();
+    const bool readable = options.stateIn.existsAsFile() && size > 0
+                       && size <= QuorvelAudioProcessor::grooveFileByteLimit
+                       && options.stateIn.loadFileAsData (state);
+    const auto document = readable ? QuorvelStateContainer::parse (state.getData(), state.getSize())
+                                   : QuorvelStateContainer::Document();
+    if (document.root == nullptr || ! document.root->hasTagName ("QUORVEL_LIBRARY"))
+        return "state file refused (missing, unreadable or not a LUMBRANT state): "
+             + options.stateIn.getFullPathName();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    return {};
+}
+
+/** Writes --state-out (the host's state call) and --groove-save (the editor's SAVE
+    GROOVE). Returns an error text, empty on success. */
+juce::String saveStateOutput (QuorvelAudioProcessor& processor, const Options& options)
+{
+    if (options.stateOut != juce::File())
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        if (state.isEmpty() || ! QuorvelFiles::replaceWithBytes (options.stateOut, state.getData(), state.getSize()))
+            return "cannot write the state to " + options.stateOut.getFullPathName();
+        std::cout << "state: " << state.getSize() << " bytes" << std::endl;
+    }
+    if (options.grooveSave != juce::File())
+    {
+        const auto target = options.grooveSave.withFileExtension ("lmgroove");
+        if (! processor.saveGrooveToFile (options.grooveSave))
+            return "cannot write the groove file " + target.getFullPathName();
+        std::cout << "groove: " << target.getFullPathName() << std::endl;
+        std::cout << "state: " << target.getSize() << " bytes" << std::endl;
+    }
+    return {};
+}
+
+/** One line per lane: its category and sample, or "empty". */
+void printLanes (QuorvelAudioProcessor& processor)
+{
+    const juce::ScopedLock lock (processor.getLaneLock());
+    for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
+    {
+        const auto& lane = processor.lanes[(size_t) l];
+        if (lane.samplePath.isEmpty())
+        {
+            std::cout << "lane " << l << ": empty" << std::endl;
+            continue;
+        }
+        const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
+        std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
+    }
 }
 
 bool waitUntil (const std::function<bool()>& done, int timeoutMs)
@@ -53,12 +126,148 @@ juce::String lastReadyLine()
     return {};
 }
 
+/** The frames of `bars` bars from the first one on, through the tempo changes. */
+int framesOfBars (const Options& options, double rate)
+{
+    std::vector<TimedChange> tempos;
+    for (const auto& change : options.changes)
+        if (change.kind == TimedChange::Kind::tempo)
+            tempos.push_back (change);
+    std::stable_sort (tempos.begin(), tempos.end(), [] (const auto& x, const auto& y) { return x.seconds < y.seconds; });
+
+    const double beatsWanted = options.bars * 4.0;
+    double beats = 0.0, seconds = 0.0, bpm = options.bpm;
+    for (const auto& change : tempos)
+    {
+        const double span = (change.seconds - seconds) * bpm / 60.0;
+        if (beats + span >= beatsWanted)
+            break;
+        beats += span;
+        seconds = change.seconds;
+        bpm = change.value;
+    }
+    return (int) std::lround ((seconds + (beatsWanted - beats) * 60.0 / bpm) * rate);
+}
+
+/** True when no loop waits for a re-render for the tempo, key and swing in force. */
+bool loopsSettled (QuorvelAudioProcessor& processor)
+{
+    if (processor.loopRenderPending.load())
+        return false;
+    const juce::ScopedLock lock (processor.getLaneLock());
+    for (int lane = 0; lane < QuorvelAudioProcessor::laneCount; ++lane)
+        if (processor.loopRenderDueUnderLock (lane))
+            return false;
+    return true;
+}
+
+/** Plays `frames` samples (into `out` when given), making each change at its time
+    through the setters the editor uses. After a change it keeps the pace of a real
+    host until the loops are re-rendered for it (or settleTimeoutMs passes), so the
+    generation worker gets the time it would get while a host plays. */
+void playWithChanges (QuorvelAudioProcessor& processor, HostTransport& transport, juce::AudioBuffer<float>* out,
+                      int frames, int blockSize, std::vector<TimedChange> changes)
+{
+    const double rate = processor.getSampleRate();
+    std::stable_sort (changes.begin(), changes.end(), [] (const auto& x, const auto& y) { return x.seconds < y.seconds; });
+    const auto frameOf = [rate] (const TimedChange& change) { return (int) std::lround (change.seconds * rate); };
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+    bool pacing = false;
+    double paceStartMs = 0.0;
+    int paceStartFrame = 0;
+    for (int done = 0; done < frames;)
+    {
+        for (; next < changes.size() && frameOf (changes[next]) <= done; ++next)
+        {
+            const auto& change = changes[next];
+            if (change.kind == TimedChange::Kind::tempo)
+                transport.setBpm (change.value);
+            else if (change.kind == TimedChange::Kind::key)
+                processor.setGlobalTargetKey (change.keyRoot, change.keyMinor);
+            else
+                processor.setSwing ((float) change.value);
+            pacing = true;
+            paceStartMs = juce::Time::getMillisecondCounterHiRes();
+            paceStartFrame = done;
+        }
+
+        int n = std::min (blockSize, frames - done);
+        if (next < changes.size())
+            n = std::min (n, frameOf (changes[next]) - done); // the next change starts a block
+        block.setSize (2, n, false, false, true);
+        processor.processBlock (block, midi);
+        midi.clear();
+        if (out != nullptr)
+            for (int c = 0; c < 2; ++c)
+                out->copyFrom (c, done, block, c, 0, n);
+        transport.advance (n);
+        done += n;
+
+        if (! pacing)
+            continue;
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (loopsSettled (processor))
+            pacing = false;
+        else if (now - paceStartMs > settleTimeoutMs)
+        {
+            std::cerr << "lumbrant-render: the loops were not re-rendered within " << settleTimeoutMs / 1000
+                      << " s of a change" << std::endl;
+            pacing = false;
+        }
+        else
+        {
+            const double due = paceStartMs + 1000.0 * (done - paceStartFrame) / rate;
+            if (due > now)
+                std::this_thread::sleep_for (std::chrono::microseconds ((juce::int64) (1000.0 * (due - now))));
+        }
+    }
+}
+
+/** Two decimals, without the sign of a value that rounds to zero. */
+juce::String twoDecimals (double value)
+{
+    return juce::String (std::abs (value) < 0.005 ? 0.0 : value, 2);
+}
+
+/** The processor's own exports, as the editor's export buttons call them; each
+    prints its result, note count and report. False when an asked export failed. */
+bool runExports (const QuorvelAudioProcessor& processor, const Options& options)
+{
+    bool ok = true;
+    const juce::String lane (options.exportLane);
+    if (options.exportWav != juce::File())
+    {
+        const bool written = processor.exportWav (options.exportWav, options.exportLane);
+        std::cout << "export wav (lane " << lane << "): " << (written ? "written " : "FAILED ")
+                  << options.exportWav.getFullPathName() << std::endl;
+        ok = ok && written;
+    }
+    if (options.exportMidi != juce::File())
+    {
+        int notes = 0;
+        juce::String report;
+        const bool written = processor.exportMidi (options.exportMidi, options.exportLane, &notes, &report);
+        std::cout << "export midi (lane " << lane << "): " << (written ? "written " : "FAILED ")
+                  << options.exportMidi.getFullPathName() << ", " << notes << " notes" << std::endl;
+        std::cout << report;
+        ok = ok && written;
+    }
+    return ok;
+}
+
 /** Registers the folders as user-added packs and waits for their indexing.
-    Returns an error text, empty on success. */
-juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders)
+    With `remember`, the library list is saved at once, as the pack dialog does,
+    so the folders stay registered for the plug-in. Returns an error text, empty
+    on success. */
+juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, bool remember)
 {
     for (const auto& folder : folders)
         processor.addLibraryFolderAsync (folder, true);
+    if (remember)
+        processor.saveGlobalLibrary();
 
     std::vector<int> packs;
     {
@@ -88,47 +297,75 @@ juce::String indexFolders (QuorvelAudioProcessor& processor, const std::vector<j
     return {};
 }
 
-/** Indexes the folders and sends GENERATE ALL; returns an error text, empty on success. */
-juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders)
+/** Indexes the folders (saving the library list with `remember`) and, unless
+    --steps take over, sends GENERATE ALL; returns an error text, empty on success. */
+juce::String generateFrom (QuorvelAudioProcessor& processor, const std::vector<juce::File>& folders, bool remember,
+                           bool sendGenerate)
 {
-    if (const auto problem = indexFolders (processor, folders); problem.isNotEmpty())
+    if (const auto problem = indexFolders (processor, folders, remember); problem.isNotEmpty())
         return problem;
+    if (! sendGenerate)
+        return {};
 
     const double requested = juce::Time::getMillisecondCounterHiRes();
-    processor.generateAll();
-    const uint32_t request = processor.generateRequestCounter.load();
-    const bool served = waitUntil ([&] { return processor.generateServed (request); }, generateTimeoutMs);
-    if (! served)
+    if (! generation::requestAndWait (processor, QuorvelAudioProcessor::requestAll, false, generateTimeoutMs))
         return "GENERATE ALL was not served within " + juce::String (generateTimeoutMs / 1000) + " s";
     const auto servedMs = (juce::int64) (juce::Time::getMillisecondCounterHiRes() - requested);
 
-    {
-        const juce::ScopedLock lock (processor.getLaneLock());
-        for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
-        {
-            const auto& lane = processor.lanes[(size_t) l];
-            if (lane.samplePath.isEmpty())
-            {
-                std::cout << "lane " << l << ": empty" << std::endl;
-                continue;
-            }
-            const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
-            std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
-        }
-    }
+    printLanes (processor);
 
     const auto ready = lastReadyLine();
     std::cout << (ready.isNotEmpty() ? ready : "GENERATE ALL ready in " + juce::String (servedMs) + " ms") << std::endl;
     std::cout << "request served in " << servedMs << " ms" << std::endl;
+    return {};
+}
 
+/** Runs the --steps in order, printing the lane lines after each; an error
+    text, empty on success. A request step waits until it is served and the
+    prefetch after it has finished, as between a user's clicks. */
+juce::String runSteps (QuorvelAudioProcessor& processor, const juce::StringArray& steps)
+{
+    for (int i = 0; i < steps.size(); ++i)
+    {
+        juce::String action;
+        int lane = -1;
+        parseStep (steps[i], action, lane);
+        std::cout << "step " << (i + 1) << ": " << steps[i] << std::endl;
+
+        if (action == "flip")
+        {
+            bool loop = false;
+            {
+                const juce::ScopedLock lock (processor.getLaneLock());
+                loop = processor.lanes[(size_t) lane].isLoop;
+            }
+            const bool changed = processor.flipChannel (lane);
+            std::cout << "flip lane " << lane << ": "
+                      << (! changed ? "refused" : loop ? "loop re-chopped" : "pattern varied") << std::endl;
+        }
+        else
+        {
+            const int code = action == "undo"   ? QuorvelAudioProcessor::requestUndo
+                           : action == "redo"   ? QuorvelAudioProcessor::requestRedo
+                           : lane >= 0          ? lane
+                                                : QuorvelAudioProcessor::requestAll;
+            if (! generation::requestAndWait (processor, code, true, generateTimeoutMs))
+                return "step " + steps[i] + " was not served within " + juce::String (generateTimeoutMs / 1000) + " s";
+            if (code == QuorvelAudioProcessor::requestAll)
+                std::cout << lastReadyLine() << std::endl;
+        }
+        printLanes (processor);
+    }
     return {};
 }
 } // namespace
 
 int runGrooveJob (const Options& options)
 {
-    // Lanes given one by one are all that plays: no generate, no demo pack.
-    const bool generate = ! options.libraries.isEmpty() || options.laneFiles.empty();
+    // Lanes given one by one, or a state or groove file, are all that plays: no
+    // generate, no demo pack. A state's folders are still indexed as packs.
+    const bool stateInput = options.stateIn != juce::File() || options.grooveLoad != juce::File();
+    const bool generate = ! stateInput && (! options.libraries.isEmpty() || options.laneFiles.empty());
     std::vector<juce::File> folders;
     if (options.libraries.isEmpty() && generate)
     {
@@ -163,7 +400,7 @@ int runGrooveJob (const Options& options)
     processor->prepareToPlay (rate, blockSize);
 
     // One block with the transport running tells the processor the host tempo,
-    // which the picks are fitted and warped to.
+    // which the picks (and the samples a state reloads) are fitted and warped to.
     {
         HostTransport priming (options.bpm, rate);
         processor->setPlayHead (&priming);
@@ -171,11 +408,23 @@ int runGrooveJob (const Options& options)
         processor->setPlayHead (nullptr);
     }
 
+    if (stateInput)
+    {
+        if (! folders.empty())
+            if (const auto problem = indexFolders (*processor, folders, true); problem.isNotEmpty())
+                return fail (problem);
+        if (const auto problem = loadStateInput (*processor, options); problem.isNotEmpty())
+            return fail (problem, badArgumentsExitCode);
+        printLanes (*processor);
+    }
+
     if (options.keyRoot >= 0)
         processor->setGlobalTargetKey (options.keyRoot, options.keyMinor);
 
+    // The demo pack is the tool's own: only the user's folders are remembered.
     if (generate)
-        if (const auto problem = generateFrom (*processor, folders); problem.isNotEmpty())
+        if (const auto problem = generateFrom (*processor, folders, ! options.libraries.isEmpty(), options.steps.isEmpty());
+            problem.isNotEmpty())
             return fail (problem);
 
     for (const auto& laneFile : options.laneFiles)
@@ -185,6 +434,9 @@ int runGrooveJob (const Options& options)
                          + " (see the log)");
         std::cout << "lane " << laneFile.lane << ": " << laneFile.file.getFullPathName() << std::endl;
     }
+
+    if (const auto problem = runSteps (*processor, options.steps); problem.isNotEmpty())
+        return fail (problem);
 
     for (const auto& setting : options.settings)
         if (const auto problem = setting (*processor); problem.isNotEmpty())
@@ -205,13 +457,26 @@ int runGrooveJob (const Options& options)
         return snapshot::writeEditorPng (*processor, options.editor, options.bpm, rate, blockSize,
                                          options.editorPng, options.editorPngName, std::cout, std::cerr);
 
-    const int frames = (int) std::lround (options.bars * 4 * 60.0 / options.bpm * rate);
+    const int frames = framesOfBars (options, rate);
     juce::AudioBuffer<float> out (2, frames);
     out.clear();
     HostTransport transport (options.bpm, rate);
     processor->setPlayHead (&transport);
-    playBlocks (*processor, transport, &out, frames, blockSize);
+    playWithChanges (*processor, transport, &out, frames, blockSize, options.changes);
     processor->setPlayHead (nullptr);
+
+    // What each loop lane holds at the end: the tempo, shift and swing of its render.
+    {
+        const juce::ScopedLock lock (processor->getLaneLock());
+        for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
+        {
+            const auto& lane = processor->lanes[(size_t) l];
+            if (lane.isLoop && lane.loopSource != nullptr)
+                std::cout << "lane " << l << ": rendered " << twoDecimals (lane.loopRenderedBpm) << " bpm shift "
+                          << twoDecimals (lane.loopRenderedPitch) << " swing " << twoDecimals (lane.loopRenderedSwing)
+                          << std::endl;
+        }
+    }
 
     if (options.meters)
         printMeters (*processor, std::cout);
@@ -220,6 +485,11 @@ int runGrooveJob (const Options& options)
         return fail (problem);
     std::cout << "wrote " << options.out.getFullPathName() << " (" << options.bars << " bars at " << options.bpm
               << " bpm)" << std::endl;
+    if (! runExports (*processor, options))
+        return 2;
+
+    if (const auto problem = saveStateOutput (*processor, options); problem.isNotEmpty())
+        return fail (problem);
     return 0;
 }
 } // namespace lumbrant::render

@@ -3,8 +3,10 @@
 #include "effects/ParameterTables.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <iostream>
 
 namespace lumbrant::render
 {
@@ -333,6 +335,105 @@ juce::String readParam (const juce::String& text, Options& options)
     });
     return {};
 }
+
+//==============================================================================
+/** One waveform edit of --edit: its name, how many numbers it takes (the first
+    `required` must be given, the rest default to 0, 1, 0), their ranges, and the
+    command it sends, as the waveform view sends it. */
+struct EditRow
+{
+    const char* name;
+    int required, most;
+    double lastLo, lastHi; // range of the third number (or of the only one for slip)
+    std::function<bool (Processor&, int lane, double a, double b, double c)> apply;
+};
+
+const std::vector<EditRow>& editTable()
+{
+    using Type = Processor::WaveEditType;
+    const auto command = [] (int type)
+    {
+        return [type] (Processor& p, int lane, double a, double b, double c)
+        { return p.editWaveform (lane, type, (float) a, (float) b, (float) c); };
+    };
+    static const std::vector<EditRow> rows = {
+        { "clear", 0, 2, 0.0, 1.0, command (Type::remove) },
+        { "reverse", 0, 2, 0.0, 1.0, command (Type::reverse) },
+        { "normalise", 0, 2, 0.0, 1.0, command (Type::normalize) },
+        { "cut", 0, 2, 0.0, 1.0, command (Type::cut) },
+        { "copy", 0, 2, 0.0, 1.0, command (Type::copy) },
+        { "paste", 3, 3, 0.0, 1.0, command (Type::paste) },
+        { "duplicate", 0, 2, 0.0, 1.0, command (Type::duplicate) },
+        { "gain", 3, 3, -100.0, 100.0,
+          [] (Processor& p, int lane, double a, double b, double db)
+          { return p.editRegionGain (lane, (float) a, (float) b, (float) db); } },
+        { "slip", 1, 1, -1.0, 1.0,
+          [] (Processor& p, int lane, double offset, double, double)
+          {
+              p.slipBegin (lane);
+              p.slipSet (lane, (float) offset);
+              return p.getSampleView (lane).frames > 0;
+          } },
+        { "move", 3, 3, -1.0, 1.0,
+          [] (Processor& p, int lane, double a, double b, double offset)
+          {
+              p.regionMoveBegin (lane);
+              p.regionMoveSet (lane, (float) a, (float) b, (float) offset);
+              return p.getSampleView (lane).frames > 0;
+          } },
+        { "undo", 0, 0, 0.0, 0.0, [] (Processor& p, int lane, double, double, double) { return p.undoWaveform (lane, false); } },
+        { "redo", 0, 0, 0.0, 0.0, [] (Processor& p, int lane, double, double, double) { return p.undoWaveform (lane, true); } },
+    };
+    return rows;
+}
+
+/** "N:OP[:a,b[,c]]": a waveform edit of lane N, applied in command-line order. */
+juce::String readEdit (const juce::String& text, Options& options)
+{
+    int lane = 0;
+    juce::String rest;
+    if (auto problem = splitLane ("--edit", text, lane, rest); problem.isNotEmpty())
+        return problem;
+    const auto name = rest.upToFirstOccurrenceOf (":", false, false).trim().toLowerCase();
+    const auto& table = editTable();
+    const auto row = std::find_if (table.begin(), table.end(), [&] (const EditRow& r) { return name == r.name; });
+    if (row == table.end())
+    {
+        juce::StringArray names;
+        for (const auto& r : table)
+            names.add (r.name);
+        return "--edit: unknown edit "" + name + ""; the edits are " + names.joinIntoString (", ");
+    }
+
+    juce::StringArray items;
+    if (rest.containsChar (':'))
+        items.addTokens (rest.fromFirstOccurrenceOf (":", false, false), ",", "");
+    const bool slip = juce::String (row->name) == "slip";
+    double numbers[3] = { 0.0, 1.0, 0.0 };
+    if (items.size() < row->required || items.size() > row->most || (items.size() > 0 && items.size() < 2 && ! slip))
+        return "--edit " + name + " takes " + (row->most == 0 ? juce::String ("no numbers")
+                                               : row->most == 1 ? juce::String ("one offset -1..1, as in 0:slip:0.1")
+                                               : row->required == 3 ? juce::String ("three numbers a,b,c")
+                                                                    : juce::String ("a selection a,b (default 0,1)"));
+    for (int i = 0; i < items.size(); ++i)
+    {
+        const bool last = slip || i == 2;
+        const double lo = last ? row->lastLo : 0.0, hi = last ? row->lastHi : 1.0;
+        if (! parseNumber (items[i], lo, hi, numbers[i]))
+            return "--edit " + name + ": "" + items[i].trim() + "" is not a number between " + juce::String (lo) + " and "
+                   + juce::String (hi);
+    }
+
+    options.settings.push_back ([=, apply = row->apply] (Processor& p) -> juce::String
+    {
+        if (! apply (p, lane, numbers[0], numbers[1], numbers[2]))
+            return "--edit " + text + " was refused (no audio in the lane, nothing to undo or paste, or no room)";
+        std::cout << "edit lane " << lane << ": " << name << " -> " << p.getSampleView (lane).frames << " frames"
+                  << std::endl;
+        return juce::String();
+    });
+    return {};
+}
 } // namespace
 
 juce::String parseLaneOption (const juce::String& flag, const juce::String& value, Options& options)
@@ -351,6 +452,8 @@ juce::String parseLaneOption (const juce::String& flag, const juce::String& valu
         return readFx (value, options);
     if (flag == "--param")
         return readParam (value, options);
+    if (flag == "--edit")
+        return readEdit (value, options);
     return "unknown lane option " + flag;
 }
 

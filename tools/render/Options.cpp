@@ -58,8 +58,35 @@ bool parseKeyName (const juce::String& text, int& root, bool& minor)
     return true;
 }
 
+bool parseStep (const juce::String& text, juce::String& action, int& lane)
+{
+    action = text.upToFirstOccurrenceOf (":", false, false).trim();
+    lane = -1;
+    const bool hasLane = text.containsChar (':');
+    if (hasLane)
+    {
+        const auto number = text.fromFirstOccurrenceOf (":", false, false).trim();
+        if (number.length() != 1 || ! number.containsOnly ("012345678"))
+            return false;
+        lane = number.getIntValue();
+    }
+    if (action == "generate")
+        return true;
+    if (action == "undo" || action == "redo")
+        return ! hasLane;
+    return action == "flip" && hasLane;
+}
+
 namespace
 {
+juce::String readFileOption (const char* flag, const juce::String& value, juce::File& target)
+{
+    if (value.isEmpty())
+        return juce::String (flag) + " needs a file name";
+    target = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+    return {};
+}
+
 bool parseWhole (const juce::String& text, int lo, int hi, int& out)
 {
     double value = 0.0;
@@ -77,6 +104,34 @@ bool parseSize (const juce::String& text, int& width, int& height)
     return cross > 0 && trimmed.containsOnly ("0123456789x")
         && parseWhole (trimmed.substring (0, cross), 1, 16384, width)
         && parseWhole (trimmed.substring (cross + 1), 1, 16384, height);
+}
+
+/** "SECONDS=VALUE" of --tempo-at, --key-at or --swing-at: a time 0..3600 s, then
+    a tempo 20..400, a key name or a swing 0..1. */
+juce::String parseTimedChange (TimedChange::Kind kind, const juce::String& text, Options& options)
+{
+    TimedChange change;
+    change.kind = kind;
+    const int at = text.indexOfChar ('=');
+    const auto given = text.substring (at + 1).trim();
+    const bool timed = at > 0 && parseNumber (text.substring (0, at), 0.0, 3600.0, change.seconds);
+    switch (kind)
+    {
+        case TimedChange::Kind::tempo:
+            if (! timed || ! parseNumber (given, 20.0, 400.0, change.value))
+                return "--tempo-at needs SECONDS=BPM with a tempo between 20 and 400";
+            break;
+        case TimedChange::Kind::key:
+            if (! timed || ! parseKeyName (given.unquoted(), change.keyRoot, change.keyMinor))
+                return "--key-at needs SECONDS=KEY with a key such as \"C min\"";
+            break;
+        case TimedChange::Kind::swing:
+            if (! timed || ! parseNumber (given, 0.0, 1.0, change.value))
+                return "--swing-at needs SECONDS=VALUE with a swing between 0 and 1";
+            break;
+    }
+    options.changes.push_back (change);
+    return {};
 }
 
 /** One command-line option: its flag, the argument it takes (none when null),
@@ -149,6 +204,68 @@ const std::vector<OptionRow>& optionTable()
           [] (const juce::String& v, Options& o) { return parseLaneOption ("--fx", v, o); } },
         { "--param", "ID=VALUE", "set a host parameter (st<lane>_<key>) to a value in its own unit",
           [] (const juce::String& v, Options& o) { return parseLaneOption ("--param", v, o); } },
+        { "--edit", "N:OP[:a,b[,c]]",
+          "waveform edit of lane N, in command-line order once the lanes are filled (repeatable): clear, "
+          "reverse, normalise, cut, copy, duplicate [:a,b selection, default 0,1]; paste:a,b,CURSOR; "
+          "gain:a,b,DB; slip:OFFSET; move:a,b,OFFSET; undo; redo",
+          [] (const juce::String& v, Options& o) { return parseLaneOption ("--edit", v, o); } },
+        { "--tempo-at", "SECONDS=BPM", "change the host tempo that many seconds into the groove (repeatable)",
+          [] (const juce::String& v, Options& o) { return parseTimedChange (TimedChange::Kind::tempo, v, o); } },
+        { "--key-at", "SECONDS=\"C min\"", "change the target key of every lane then (repeatable)",
+          [] (const juce::String& v, Options& o) { return parseTimedChange (TimedChange::Kind::key, v, o); } },
+        { "--swing-at", "SECONDS=VALUE", "change the swing, 0..1, then (repeatable); after each change the "
+          "groove keeps a host's pace until its loops are re-rendered",
+          [] (const juce::String& v, Options& o) { return parseTimedChange (TimedChange::Kind::swing, v, o); } },
+        { "--steps", "generate,generate:N,undo,redo,flip:N,...",
+          "run these in order on the library's lanes, each waited for, printing the lanes after each: GENERATE "
+          "ALL, generate lane N, generate undo, generate redo, FLIP lane N",
+          [] (const juce::String& v, Options& o)
+          {
+              juce::StringArray steps;
+              steps.addTokens (v, ",", "");
+              juce::String action;
+              int lane = -1;
+              bool valid = ! steps.isEmpty();
+              for (const auto& step : steps)
+                  valid = valid && parseStep (step, action, lane);
+              if (! valid)
+                  return juce::String ("--steps needs a list of generate, generate:N, undo, redo and flip:N (lane N 0..8)");
+              o.steps.addArray (steps);
+              return juce::String();
+          } },
+        { "--export-wav", "FILE", "after the render, export the mix (or --export-lane) as a 44.1 kHz 24-bit WAV",
+          [] (const juce::String& v, Options& o)
+          {
+              if (v.isEmpty())
+                  return juce::String ("--export-wav needs a file name");
+              o.exportWav = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+              return juce::String();
+          } },
+        { "--export-midi", "FILE", "after the render, export the lanes' transcribed notes as a MIDI file",
+          [] (const juce::String& v, Options& o)
+          {
+              if (v.isEmpty())
+                  return juce::String ("--export-midi needs a file name");
+              o.exportMidi = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+              return juce::String();
+          } },
+        { "--export-lane", "N", "lane 0..8 the exports take, or -1 for the mix / all lanes (default -1)",
+          [] (const juce::String& v, Options& o)
+          {
+              double lane = 0.0;
+              if (! parseNumber (v, -1.0, 8.0, lane) || lane != std::floor (lane))
+                  return juce::String ("--export-lane needs a lane 0..8, or -1 for all");
+              o.exportLane = (int) lane;
+              return juce::String();
+          } },
+        { "--state-in", "FILE", "restore a saved plug-in state before the run (fills the lanes; no generate)",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--state-in", v, o.stateIn); } },
+        { "--groove-load", "FILE", "load a groove file before the run (fills the lanes; no generate)",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--groove-load", v, o.grooveLoad); } },
+        { "--state-out", "FILE", "after the run, save the plug-in state as a host stores it",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--state-out", v, o.stateOut); } },
+        { "--groove-save", "FILE", "after the run, save a groove file (extension .lmgroove)",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--groove-save", v, o.grooveSave); } },
         { "--meters", nullptr, "print every lane's meters after the render",
           [] (const juce::String&, Options& o) { o.meters = true; return juce::String(); } },
         { "--editor-png", "FILE.png",
@@ -232,11 +349,24 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         return "--vst3 and --library cannot be combined";
     if (options.vst3Bundle.isNotEmpty() && (! options.laneFiles.empty() || ! options.settings.empty()))
         return "--vst3 cannot be combined with lane options";
+    if (options.vst3Bundle.isNotEmpty() && ! options.steps.isEmpty())
+        return "--vst3 and --steps cannot be combined";
     if (options.vst3Bundle.isNotEmpty() && options.editorPngName.isNotEmpty())
         return "--vst3 and --editor-png cannot be combined";
+    if (options.editorPngName.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))
+        return "--editor-png writes a picture instead of the render: it cannot be combined with --export-wav or --export-midi";
     if (options.editorPngName.isEmpty()
         && (args.contains ("--size") || args.contains ("--show") || args.contains ("--select-row") || args.contains ("--ticks")))
         return "--size, --show, --select-row and --ticks go with --editor-png";
+    if (options.vst3Bundle.isNotEmpty() && ! options.changes.empty())
+        return "--tempo-at, --key-at and --swing-at play with the groove job, not with --vst3";
+    if (options.vst3Bundle.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))
+        return "--export-wav and --export-midi run in-process, not with --vst3";
+    const bool stateInput = options.stateIn != juce::File() || options.grooveLoad != juce::File();
+    if (options.vst3Bundle.isNotEmpty() && (stateInput || options.stateOut != juce::File() || options.grooveSave != juce::File()))
+        return "--vst3 cannot be combined with the state and groove options";
+    if (options.stateIn != juce::File() && options.grooveLoad != juce::File())
+        return "--state-in and --groove-load cannot be combined";
     if (options.out == juce::File())
         options.out = juce::File::getCurrentWorkingDirectory().getChildFile ("lumbrant-render.wav");
     return {};

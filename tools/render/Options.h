@@ -16,6 +16,23 @@ namespace lumbrant::render
     text, empty on success. */
 using LaneSetting = std::function<juce::String (QuorvelAudioProcessor&)>;
 
+/** A setting the groove job changes while it plays, `seconds` after the first bar
+    (--tempo-at, --key-at, --swing-at). */
+struct TimedChange
+{
+    enum class Kind
+    {
+        tempo, // the host's tempo: `value` beats per minute
+        key,   // the target key of every lane: keyRoot (C = 0) and keyMinor
+        swing  // the swing: `value` 0..1
+    };
+    Kind kind = Kind::tempo;
+    double seconds = 0.0;
+    double value = 0.0;
+    int keyRoot = 0;
+    bool keyMinor = false;
+};
+
 /** A sample file for one lane (--lane). */
 struct LaneFile
 {
@@ -35,17 +52,26 @@ struct Options
     int keyRoot = -1;                 // pitch class of --key, C = 0; -1 without --key
     bool keyMinor = false;
     juce::File out;
+    juce::File stateIn;               // --state-in: restore a saved state before the run
+    juce::File grooveLoad;            // --groove-load: load a groove file before the run
+    juce::File stateOut;              // --state-out: save the state after the run
+    juce::File grooveSave;            // --groove-save: save a groove file after the run
     double sampleRate = 44100.0;
     int blockSize = 512;
     std::vector<LaneFile> laneFiles;  // --lane: lanes filled without a generate
     std::vector<LaneSetting> settings; // lane effect options and --param, in command-line order
     bool meters = false;              // --meters: print every lane's meters after the render
+    juce::StringArray steps;          // --steps: generate[:lane], undo, redo, flip:lane, in order
 
     // --editor-png FILE [--size WxH] [--show NAME] [--select-row R] [--ticks N]:
     // a picture of the editor after the groove played (tools/common/EditorSnapshot).
     juce::File editorPng;
     juce::String editorPngName;       // FILE as given, for the printed line
     lumbrant::snapshot::Request editor;
+    std::vector<TimedChange> changes; // --tempo-at, --key-at, --swing-at, in command-line order
+    juce::File exportWav;             // --export-wav: the processor's WAV export after the groove
+    juce::File exportMidi;            // --export-midi: its MIDI export
+    int exportLane = -1;              // --export-lane: 0..8, or -1 for the mix / all lanes
 };
 
 /** Reads a key name: a note letter A..G (either case), an optional "#" or "b",
@@ -55,6 +81,10 @@ bool parseKeyName (const juce::String& text, int& root, bool& minor);
 
 /** A plain decimal number within lo..hi (no NaN, no infinity, no trailing text). */
 bool parseNumber (const juce::String& text, double lo, double hi, double& out);
+
+/** One step of --steps: "generate" (every lane), "generate:N", "undo", "redo" or
+    "flip:N" with a lane N of 0..8. False for anything else. */
+bool parseStep (const juce::String& text, juce::String& action, int& lane);
 
 /** Parses argv; returns an error text (empty on success), or usage() for --help. */
 juce::String parseOptions (const juce::StringArray& args, Options& options);

@@ -89,6 +89,8 @@ TEST (Dial, DrawsEachStyleAndNoArcAtItsStart)
 {
     SharedLookHolder look;
     QuorvelDial dial;
+    dial.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag); // as the window's knobs are
+    dial.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     dial.setRange (0.0, 1.0);
     dial.setBounds (0, 0, 100, 100);
 

@@ -28,12 +28,25 @@ TEST (EditorPng, WritesTheWindowAfterTheGrooveAndTheSameBytesTwice)
     EXPECT_EQ (image.getWidth(), 1536);
     EXPECT_EQ (image.getHeight(), 787);
 
-    juce::MemoryBlock firstBytes, secondBytes;
-    ASSERT_TRUE (home.getChildFile ("win.png").loadFileAsData (firstBytes));
-    const auto second = runIn (home, { "--editor-png", "win.png" });
-    ASSERT_EQ (second.exitCode, 0) << second.output;
-    ASSERT_TRUE (home.getChildFile ("win.png").loadFileAsData (secondBytes));
-    EXPECT_TRUE (firstBytes == secondBytes) << "nothing random is drawn";
+    // GENERATE ALL picks at random, so the same groove comes back by loading the
+    // first run's picks into their lanes; two such runs must draw the same bytes.
+    juce::StringArray sameGroove;
+    for (const auto& line : juce::StringArray::fromLines (first.output))
+        if (line.startsWith ("lane ") && line.contains (home.getFullPathName()))
+            sameGroove.addArray ({ "--lane", line.fromFirstOccurrenceOf ("lane ", false, false).upToFirstOccurrenceOf (":", false, false)
+                                                 + "=" + line.fromFirstOccurrenceOf (home.getFullPathName(), true, false) });
+    ASSERT_FALSE (sameGroove.isEmpty()) << first.output;
+
+    juce::MemoryBlock bytes[2];
+    for (auto& picture : bytes)
+    {
+        auto args = sameGroove;
+        args.addArray ({ "--editor-png", "again.png" });
+        const auto run = runIn (home, args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        ASSERT_TRUE (home.getChildFile ("again.png").loadFileAsData (picture));
+    }
+    EXPECT_TRUE (bytes[0] == bytes[1]) << "nothing random is drawn";
 }
 
 TEST (EditorPng, TheSizePassesTheWindowLimits)

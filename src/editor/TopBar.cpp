@@ -343,6 +343,7 @@ void QuorvelAudioProcessorEditor::configureFadeKnob (juce::Slider& knob, bool fa
     knob.setColour (juce::Slider::textBoxOutlineColourId, fill.withAlpha (0.7f));
     knob.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v * 100.0)) + "%"; };
     knob.valueFromTextFunction = [] (const juce::String& text) { return text.getDoubleValue() / 100.0; };
+    knob.updateText(); // the text box was filled before the percent text existed
     knob.setTooltip (juce::String (fadeIn ? "FADE IN" : "FADE OUT")
                      + ": 0-49% of the played region. Drag the dot on the waveform too. Double-click resets.");
     knob.onValueChange = [this] { onFadeChanged(); };

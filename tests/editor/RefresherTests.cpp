@@ -5,11 +5,20 @@
 
 using namespace lumbrant::test;
 
-TEST (Refreshers, FirstOpenShowsTheTargetKeyOfTheMelodicLanes)
+TEST (Refreshers, FirstOpenShowsTheTargetKeyOfTheMelodicLanesAndFadesInPercent)
 {
     EditorRig rig;
     EXPECT_EQ (rig.editor().targetKeyBox.getText(), "A");
     EXPECT_EQ (rig.editor().keyModeBox.getText(), "MINOR");
+    for (auto* knob : { &rig.editor().fadeInKnob, &rig.editor().fadeOutKnob })
+    {
+        const juce::Label* textBox = nullptr;
+        for (auto* child : knob->getChildren())
+            if (auto* label = dynamic_cast<const juce::Label*> (child))
+                textBox = label;
+        ASSERT_NE (textBox, nullptr) << knob->getName();
+        EXPECT_EQ (textBox->getText(), "0%") << knob->getName();
+    }
 }
 
 TEST (Refreshers, ARowOrderSwapRenamesTheRowWithinATick)

@@ -141,7 +141,7 @@ void QuorvelAudioProcessorEditor::configureRows()
         addAndMakeVisible (c.panKnob);
 
         c.dragButton.accent = a;
-        c.dragButton.setTooltip ("Drag to export onto a DAW track. Click to copy to clipboard");
+        c.dragButton.setTooltip ("Drag to export onto a track in your host. Click to copy to clipboard");
         c.dragButton.onDrag = [this, r] { dragOutAudio (uiToEngineLane (r)); };
         c.dragButton.onCopy = [this, r] { return copyAudioToClipboard (uiToEngineLane (r)); };
         addAndMakeVisible (c.dragButton);
@@ -187,7 +187,7 @@ void QuorvelAudioProcessorEditor::configureRows()
         c.audioButton.accent = a;
         c.audioButton.iconKind = 2;
         c.audioButton.displayText = "AUDIO";
-        c.audioButton.setTooltip ("Click: save this loop as WAV. Drag: drop it straight onto a DAW track");
+        c.audioButton.setTooltip ("Click: save this loop as WAV. Drag: drop it straight onto a track in your host");
         c.audioButton.onClick = [this, r] { chooseExportDestination (uiToEngineLane (r), false); };
         c.audioButton.onDrag = [this, r] { dragOutAudio (uiToEngineLane (r)); };
         c.stopButton.setButtonText ("[]");

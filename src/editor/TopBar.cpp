@@ -54,7 +54,7 @@ void QuorvelAudioProcessorEditor::configureExportPills()
     exportMidiPill.setTooltip ("Save nine separate MIDI files in a selected folder");
     exportMidiPill.onClick = [this] { chooseExportDestination (-1, true); };
 
-    dragExportPill.setTooltip ("Drag to export all nine loops onto the DAW. Click to copy to clipboard");
+    dragExportPill.setTooltip ("Drag to export all nine loops into your host. Click to copy to clipboard");
     dragExportPill.onDrag = [this] { dragOutAudio (-1); };
     dragExportPill.onClick = [this]
     {

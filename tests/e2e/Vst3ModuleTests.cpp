@@ -1,4 +1,4 @@
-// Loads the built VST3 bundle through JUCE's VST3 hosting, as a DAW does, and
+// Loads the built VST3 bundle through JUCE's VST3 hosting, as a host does, and
 // checks what a host sees: class facts, buses, parameters, MIDI pass-through,
 // silence before any sample, and the state calls.
 

@@ -1,5 +1,5 @@
 // lumbrant-render: the headless host. With --vst3 it loads the built module as a
-// DAW would; otherwise it runs the processor in-process as an offline host.
+// host would; otherwise it runs the processor in-process as an offline host.
 
 #include "GrooveJob.h"
 #include "Options.h"

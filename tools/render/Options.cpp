@@ -147,7 +147,7 @@ struct OptionRow
 const std::vector<OptionRow>& optionTable()
 {
     static const std::vector<OptionRow> rows = {
-        { "--vst3", "BUNDLE", "host the built VST3 module as a DAW would (with --bpm, --seconds, --out)",
+        { "--vst3", "BUNDLE", "load the built VST3 module as a host would (with --bpm, --seconds, --out)",
           [] (const juce::String& v, Options& o) { o.vst3Bundle = v; return juce::String(); } },
         { "--library", "DIR", "register a sample folder as a pack and GENERATE ALL from it (repeatable)",
           [] (const juce::String& v, Options& o) { o.libraries.add (v); return juce::String(); } },

@@ -116,9 +116,12 @@ TEST (Prefetch, AClickDuringThePrefetchStopsItAtOnce)
     std::atomic<int> jobsStarted { 0 };
     std::atomic<bool> clicked { false }, posted { false };
     auto& p = rig.processor;
+    // The request number the next generate gets (loop re-render passes move the
+    // generation counter too, so the request is what tells the prefetch apart).
+    const uint32_t first = p.generateRequestCounter.load() + 1;
     p.prefetchJobObserver = [&] (int)
     {
-        if (p.generationCounter.load() != 1)
+        if (p.generateServedCounter.load() != first)
             return; // only the prefetch after the first generate
         ++jobsStarted;
         if (! clicked.exchange (true))

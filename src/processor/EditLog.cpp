@@ -387,9 +387,13 @@ EditBufferPtr slipBuffer (const Buffer& in, int n, bool wrap)
     const int frames = in.getNumSamples();
     const int channels = in.getNumChannels();
     auto out = std::make_shared<Buffer> (channels, frames);
-    out->clear();
-    if (frames < 2 || channels < 1)
+    // Every sample is written below, so only silence is cleared: clearing the
+    // whole buffer first would write it twice.
+    if (frames < 2 || channels < 1 || (! wrap && (n >= frames || n <= -frames)))
+    {
+        out->clear();
         return out;
+    }
 
     if (wrap)
     {
@@ -402,13 +406,14 @@ EditBufferPtr slipBuffer (const Buffer& in, int n, bool wrap)
         return out;
     }
 
-    if (n >= frames || n <= -frames)
-        return out;
     const int to = std::max (n, 0), from = std::max (-n, 0);
     const int count = frames - std::abs (n);
     const int fade = std::min (count, slipFade);
     for (int ch = 0; ch < channels; ++ch)
     {
+        // The gap the shift leaves is silence: before the audio when it moves
+        // later, after it when it moves earlier.
+        out->clear (ch, n > 0 ? 0 : count, frames - count);
         out->copyFrom (ch, to, in, ch, from, count);
         float* data = out->getWritePointer (ch, to);
         for (int j = 0; j < fade; ++j)

@@ -659,3 +659,46 @@ TEST (WaveformOverview, ColumnsCoverTheirSpansAndSilenceGivesZero)
     EXPECT_FLOAT_EQ (maxs[400], (801.0f - 512.0f) / 512.0f);
     EXPECT_FLOAT_EQ (mins[400], 0.0f);
 }
+
+TEST (WaveformOverview, LongColumnsGiveTheSampleBySampleFoldNaNAndZerosIncluded)
+{
+    // Columns long enough for the wide loop, odd lengths for its tail, and the
+    // awkward values: a NaN must never replace a column's value, -0 never a +0.
+    const int frames = 512 * 37 + 301;
+    juce::AudioBuffer<float> buffer (2, frames);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 64; ++i)
+        buffer.setSample (0, i, i % 3 == 0 ? nan : -0.0f); // column 0: NaN and -0 only on channel 0
+    for (int i = 0; i < 64; ++i)
+        buffer.setSample (1, i, 0.0f);
+    buffer.setSample (1, 5000, nan);
+    buffer.setSample (0, 7001, -inf);
+    buffer.setSample (1, 9002, inf);
+    for (int i = 37 * 300; i < 37 * 302; ++i)
+        buffer.setSample (1, i, nan);
+
+    QuorvelWaveform::Overview mins {}, maxs {};
+    QuorvelWaveform::buildWaveformCache (buffer, mins, maxs);
+
+    const uint64_t n = (uint64_t) frames;
+    for (int column = 0; column < QuorvelWaveform::overviewColumns; ++column)
+    {
+        const uint64_t start = n * (uint64_t) column / 512u;
+        const uint64_t end = std::min (n, std::max (start + 1, n * (uint64_t) (column + 1) / 512u));
+        float low = 0.0f, high = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (uint64_t i = start; i < end; ++i)
+            {
+                low = std::min (low, buffer.getSample (ch, (int) i));
+                high = std::max (high, buffer.getSample (ch, (int) i));
+            }
+        ASSERT_EQ (juce::readUnaligned<uint32_t> (&mins[(size_t) column]), juce::readUnaligned<uint32_t> (&low)) << column;
+        ASSERT_EQ (juce::readUnaligned<uint32_t> (&maxs[(size_t) column]), juce::readUnaligned<uint32_t> (&high)) << column;
+    }
+    EXPECT_EQ (std::signbit (mins[0]), false);
+}

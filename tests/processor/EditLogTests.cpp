@@ -327,6 +327,26 @@ TEST (EditLog, SlipShiftsWithOrWithoutWrap)
         }
     }
 
+    // The gap is silent on every channel even where the new buffer's memory held
+    // something else: a buffer of the same size filled and freed just before.
+    for (const int n : { 37, -37, 100, -100 })
+    {
+        SCOPED_TRACE (n);
+        {
+            juce::AudioBuffer<float> garbage (2, 100);
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (garbage.getWritePointer (ch), 7.0f, 100);
+        }
+        const auto out = slipBuffer (*in, n, false);
+        const int gapStart = n > 0 ? 0 : std::max (0, 100 + n);
+        const int gapLength = std::min (100, std::abs (n));
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (out->getMagnitude (ch, gapStart, gapLength), 0.0f) << ch;
+            EXPECT_FALSE (std::signbit (out->getSample (ch, gapStart))) << ch;
+        }
+    }
+
     // Op 6 slips by its fraction of the length, clamped to a whole length, never wrapping.
     EXPECT_EQ (applyLoggedOp (makeOp (6, 0.0, 0.0, 0.1), in, nullptr, nullptr, 1)->getSample (0, 58), 0.049f);
     const auto gone = applyLoggedOp (makeOp (6, 0.0, 0.0, 7.0), in, nullptr, nullptr, 1);

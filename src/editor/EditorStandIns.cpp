@@ -58,7 +58,3 @@ void QuorvelAudioProcessorEditor::toggleMixer() {}
 void QuorvelAudioProcessorEditor::stepHistory (int, bool) {}
 void QuorvelAudioProcessorEditor::commitTrim (float, float) {}
 void QuorvelAudioProcessorEditor::performWaveEdit (int) {}
-bool QuorvelAudioProcessorEditor::flipChannel (int)
-{
-    return false;
-}

@@ -375,7 +375,6 @@ private:
     void stepHistory (int row, bool redo);
     void commitTrim (float start, float end);
     void performWaveEdit (int op);
-    bool flipChannel (int lane);
 
     juce::Point<int> laidOutSize { -1, -1 };
     AnimSummary lastAnimWritten;

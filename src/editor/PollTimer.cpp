@@ -195,12 +195,10 @@ void QuorvelAudioProcessorEditor::pollKnobsAndToggles()
 
 void QuorvelAudioProcessorEditor::pollGenerateHistory()
 {
-    // Never waits: when a worker holds the lane lock, both buttons stay as they are.
-    const juce::ScopedTryLock lock (processorRef.getLaneLock());
-    if (! lock.isLocked())
-        return;
-    const bool canUndo = ! processorRef.genUndo.empty();
-    const bool canRedo = ! processorRef.genRedo.empty();
+    // The counts mirror the stacks without the lane lock, so a worker holding it
+    // for a long generate never holds the buttons back.
+    const bool canUndo = processorRef.getGenerateUndoCount() > 0;
+    const bool canRedo = processorRef.getGenerateRedoCount() > 0;
     generateUndoButton.setEnabled (canUndo);
     generateUndoButton.setAlpha (canUndo ? 1.0f : 0.38f);
     generateRedoButton.setEnabled (canRedo);

@@ -411,7 +411,7 @@ void QuorvelAudioProcessorEditor::configureWaveTools()
         f.onClick = [this, r]
         {
             const int lane = uiToEngineLane (r);
-            if (! flipChannel (lane))
+            if (! processorRef.flipChannel (lane))
                 return;
             trimRedo[(size_t) r].clear();
             QuorvelAudioProcessor::SampleView view;

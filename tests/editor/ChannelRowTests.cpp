@@ -187,3 +187,29 @@ TEST (ChannelRows, AFileThatCannotLoadNamesTheSupportAddressAndKeepsTheSample)
     EXPECT_EQ (rig.processor.getLoadedSampleName (e.uiToEngineLane (3)), "tone.wav");
     EXPECT_EQ (e.row (3).sampleLabel.getText(), "tone.wav");
 }
+
+TEST (ChannelRows, FlipReChopsTheRowsLaneAndLeavesAnEmptyRowAlone)
+{
+    EditorRig rig;
+    auto& e = rig.editor();
+    int loopRow = -1, emptyRow = -1;
+    for (int r = 0; r < 9; ++r)
+    {
+        if (e.uiToEngineLane (r) == 8)
+            loopRow = r;
+        if (e.uiToEngineLane (r) == 7)
+            emptyRow = r;
+    }
+    ASSERT_GE (loopRow, 0);
+    ASSERT_GE (emptyRow, 0);
+    ASSERT_TRUE (loadTone (rig.processor, 8, "loop"));
+    rig.tick();
+
+    const auto before = rig.processor.getEditSeq (8, false);
+    e.rowFlipButtons[(size_t) loopRow].onClick();
+    EXPECT_EQ (rig.processor.flipCounter.load(), 1);
+    EXPECT_NE (rig.processor.getEditSeq (8, false), before) << "the FLIP is an undoable edit of the lane";
+
+    e.rowFlipButtons[(size_t) emptyRow].onClick();
+    EXPECT_EQ (rig.processor.flipCounter.load(), 1) << "an empty lane has nothing to re-chop";
+}

@@ -2,6 +2,8 @@
 // buttons, the animation time step, the ANIM log line and bad meter values.
 
 #include "support/EditorRig.h"
+
+#include "common/GenerationRequests.h"
 #include "support/ProcessorHarness.h"
 
 #include <regex>
@@ -49,35 +51,23 @@ TEST (PollTimer, GenerateHistoryButtonsWaitForNothing)
     EXPECT_NEAR (e.generateUndoButton.getAlpha(), 0.38f, 0.005f);
     {
         const juce::ScopedLock lock (rig.processor.getLaneLock());
-        rig.processor.genUndo.emplace_back();
+        rig.processor.pushGenerateUndoUnderLock();
     }
     rig.tick();
     EXPECT_TRUE (e.generateUndoButton.isEnabled());
     EXPECT_NEAR (e.generateUndoButton.getAlpha(), 1.0f, 0.005f);
     EXPECT_FALSE (e.generateRedoButton.isEnabled());
 
-    // With the lock busy the history step leaves both buttons as they are.
+    // A worker holding the lane lock does not hold the buttons back: they follow
+    // the history as soon as it changes.
+    ASSERT_TRUE (lumbrant::generation::requestAndWait (rig.processor, -3, false, 10000)) << "a generate undo";
     {
         const LaneLockHolder busy (rig.processor);
         e.pollGenerateHistory();
-        EXPECT_TRUE (e.generateUndoButton.isEnabled());
-        EXPECT_NEAR (e.generateRedoButton.getAlpha(), 0.38f, 0.005f);
+        EXPECT_FALSE (e.generateUndoButton.isEnabled());
+        EXPECT_TRUE (e.generateRedoButton.isEnabled());
+        EXPECT_NEAR (e.generateRedoButton.getAlpha(), 1.0f, 0.005f);
     }
-    {
-        const juce::ScopedLock lock (rig.processor.getLaneLock());
-        rig.processor.genUndo.clear();
-        rig.processor.genRedo.emplace_back();
-    }
-    {
-        const LaneLockHolder busy (rig.processor);
-        e.pollGenerateHistory();
-        EXPECT_TRUE (e.generateUndoButton.isEnabled()) << "unchanged while busy";
-        EXPECT_FALSE (e.generateRedoButton.isEnabled());
-    }
-    rig.tick();
-    EXPECT_FALSE (e.generateUndoButton.isEnabled());
-    EXPECT_TRUE (e.generateRedoButton.isEnabled());
-    EXPECT_NEAR (e.generateRedoButton.getAlpha(), 1.0f, 0.005f);
 }
 
 TEST (PollTimer, TheAnimationStepIsClamped)

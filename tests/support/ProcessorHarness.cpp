@@ -1,5 +1,7 @@
 #include "support/ProcessorHarness.h"
 
+#include "common/GenerationRequests.h"
+
 #include <mutex>
 #include <thread>
 
@@ -32,18 +34,7 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs)
 
 bool waitForLoopRenders (QuorvelAudioProcessor& processor, int timeoutMs)
 {
-    return waitFor (
-        [&]
-        {
-            if (processor.loopRenderPending.load())
-                return false;
-            const juce::ScopedLock lock (processor.getLaneLock());
-            for (int lane = 0; lane < QuorvelAudioProcessor::laneCount; ++lane)
-                if (processor.loopRenderDueUnderLock (lane))
-                    return false;
-            return true;
-        },
-        timeoutMs);
+    return waitFor ([&] { return lumbrant::generation::loopsSettled (processor); }, timeoutMs);
 }
 
 QuorvelAudioProcessor::RenderState publishedSnapshot (QuorvelAudioProcessor& processor)

@@ -29,4 +29,15 @@ bool requestAndWait (QuorvelAudioProcessor& processor, int code, bool settle, in
     }
     return true;
 }
+
+bool loopsSettled (QuorvelAudioProcessor& processor)
+{
+    if (processor.loopRenderPending.load())
+        return false;
+    const juce::ScopedLock lock (processor.getLaneLock());
+    for (int lane = 0; lane < QuorvelAudioProcessor::laneCount; ++lane)
+        if (processor.loopRenderDueUnderLock (lane))
+            return false;
+    return true;
+}
 } // namespace lumbrant::generation

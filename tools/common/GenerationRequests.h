@@ -15,4 +15,7 @@ namespace lumbrant::generation
     until the worker has served it and, with `settle`, until the prefetch that
     follows has finished too. False when timeoutMs passes first. */
 bool requestAndWait (QuorvelAudioProcessor& processor, int code, bool settle, int timeoutMs);
+
+/** True when no loop waits for a re-render for the tempo, key and swing in force. */
+bool loopsSettled (QuorvelAudioProcessor& processor);
 } // namespace lumbrant::generation

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace lumbrant::render
 {
@@ -50,17 +51,23 @@ private:
     double beatAtChange = 0.0, sampleAtChange = 0.0;
 };
 
+/** Called before each block with the frames played so far and the length the
+    block would have; answers the length to play, from 1 up to that length. */
+using BeforeBlock = std::function<int (int done, int length)>;
+
 /** Plays `frames` samples through the processor in blocks of at most
     `blockSize`, advancing the transport after each block. Copies the output
     into `out` (stereo, at least `frames` long) when it is not null. */
 inline void playBlocks (juce::AudioProcessor& processor, HostTransport& transport, juce::AudioBuffer<float>* out,
-                        int frames, int blockSize)
+                        int frames, int blockSize, const BeforeBlock& beforeBlock = {})
 {
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
-    for (int done = 0; done < frames; done += blockSize)
+    for (int done = 0; done < frames;)
     {
-        const int n = std::min (blockSize, frames - done);
+        int n = std::min (blockSize, frames - done);
+        if (beforeBlock)
+            n = juce::jlimit (1, n, beforeBlock (done, n));
         block.setSize (2, n, false, false, true);
         processor.processBlock (block, midi);
         midi.clear();
@@ -68,6 +75,7 @@ inline void playBlocks (juce::AudioProcessor& processor, HostTransport& transpor
             for (int c = 0; c < 2; ++c)
                 out->copyFrom (c, done, block, c, 0, n);
         transport.advance (n);
+        done += n;
     }
 }
 } // namespace lumbrant::render

@@ -149,18 +149,6 @@ int framesOfBars (const Options& options, double rate)
     return (int) std::lround ((seconds + (beatsWanted - beats) * 60.0 / bpm) * rate);
 }
 
-/** True when no loop waits for a re-render for the tempo, key and swing in force. */
-bool loopsSettled (QuorvelAudioProcessor& processor)
-{
-    if (processor.loopRenderPending.load())
-        return false;
-    const juce::ScopedLock lock (processor.getLaneLock());
-    for (int lane = 0; lane < QuorvelAudioProcessor::laneCount; ++lane)
-        if (processor.loopRenderDueUnderLock (lane))
-            return false;
-    return true;
-}
-
 /** Plays `frames` samples (into `out` when given), making each change at its time
     through the setters the editor uses. After a change it keeps the pace of a real
     host until the loops are re-rendered for it (or settleTimeoutMs passes), so the
@@ -172,14 +160,31 @@ void playWithChanges (QuorvelAudioProcessor& processor, HostTransport& transport
     std::stable_sort (changes.begin(), changes.end(), [] (const auto& x, const auto& y) { return x.seconds < y.seconds; });
     const auto frameOf = [rate] (const TimedChange& change) { return (int) std::lround (change.seconds * rate); };
 
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
     size_t next = 0;
     bool pacing = false;
     double paceStartMs = 0.0;
     int paceStartFrame = 0;
-    for (int done = 0; done < frames;)
+    playBlocks (processor, transport, out, frames, blockSize, [&] (int done, int n)
     {
+        if (pacing)
+        {
+            const double now = juce::Time::getMillisecondCounterHiRes();
+            if (lumbrant::generation::loopsSettled (processor))
+                pacing = false;
+            else if (now - paceStartMs > settleTimeoutMs)
+            {
+                std::cerr << "lumbrant-render: the loops were not re-rendered within " << settleTimeoutMs / 1000
+                          << " s of a change" << std::endl;
+                pacing = false;
+            }
+            else
+            {
+                const double due = paceStartMs + 1000.0 * (done - paceStartFrame) / rate;
+                if (due > now)
+                    std::this_thread::sleep_for (std::chrono::microseconds ((juce::int64) (1000.0 * (due - now))));
+            }
+        }
+
         for (; next < changes.size() && frameOf (changes[next]) <= done; ++next)
         {
             const auto& change = changes[next];
@@ -193,37 +198,10 @@ void playWithChanges (QuorvelAudioProcessor& processor, HostTransport& transport
             paceStartMs = juce::Time::getMillisecondCounterHiRes();
             paceStartFrame = done;
         }
-
-        int n = std::min (blockSize, frames - done);
         if (next < changes.size())
             n = std::min (n, frameOf (changes[next]) - done); // the next change starts a block
-        block.setSize (2, n, false, false, true);
-        processor.processBlock (block, midi);
-        midi.clear();
-        if (out != nullptr)
-            for (int c = 0; c < 2; ++c)
-                out->copyFrom (c, done, block, c, 0, n);
-        transport.advance (n);
-        done += n;
-
-        if (! pacing)
-            continue;
-        const double now = juce::Time::getMillisecondCounterHiRes();
-        if (loopsSettled (processor))
-            pacing = false;
-        else if (now - paceStartMs > settleTimeoutMs)
-        {
-            std::cerr << "lumbrant-render: the loops were not re-rendered within " << settleTimeoutMs / 1000
-                      << " s of a change" << std::endl;
-            pacing = false;
-        }
-        else
-        {
-            const double due = paceStartMs + 1000.0 * (done - paceStartFrame) / rate;
-            if (due > now)
-                std::this_thread::sleep_for (std::chrono::microseconds ((juce::int64) (1000.0 * (due - now))));
-        }
-    }
+        return n;
+    });
 }
 
 /** Two decimals, without the sign of a value that rounds to zero. */

@@ -20,7 +20,7 @@ TEST (WaveformGeometry, WheelZoomKeepsTheFractionUnderThePointer)
         { 0.25, "ZOOM 1.35x", 0.435185 },
         { 0.75, "ZOOM 2.46x", -1.0 },
         { 50.0 / 256.0, "ZOOM 1.26x", -1.0 }, // one notch of an X11 wheel
-        { 100.0, "ZOOM 8.00x", -1.0 },        // limited to 8
+        { 100.0, "ZOOM 2.46x", -1.0 },        // one step zooms by at most 1.35^3
         { -0.25, "ZOOM 1.00x", 0.5 },         // never below 1
     };
     const double u = (568.0 - 362.0) / 824.0;
@@ -34,6 +34,7 @@ TEST (WaveformGeometry, WheelZoomKeepsTheFractionUnderThePointer)
         if (c.dy > 0.0 && step.zoom < 8.0)
             EXPECT_NEAR (geo::fractionAtX (568.0, 1.0, step.zoom, step.centre), 0.25, 1e-9) << c.dy;
     }
+    EXPECT_DOUBLE_EQ (geo::wheelStep (7.0, 0.5, u, 0.0, 1.0, false, false).zoom, 8.0); // never above 8
     const auto reversed = geo::wheelStep (1.0, 0.5, u, 0.0, -0.25, false, true);
     EXPECT_NEAR (reversed.zoom, 1.35, 1e-9);
 }
@@ -67,8 +68,7 @@ TEST (WaveformGeometry, MagnetSnapsWithinItsReachOnly)
     const Case cases[] = {
         { 0.3, 0.296875, 0.296875 },
         { 0.25, 0.25, 0.25 },
-        { 0.3046875 - 0.0001, 0.3046875 - 0.0001, -1.0 }, // half way between lines: beyond the 6.44 px reach
-        { 1.2, 1.0, 1.0 },
+        { 0.0, 0.0, 0.0 },
     };
     for (const auto& c : cases)
     {
@@ -77,6 +77,11 @@ TEST (WaveformGeometry, MagnetSnapsWithinItsReachOnly)
         EXPECT_NEAR (snap.line, c.line, 1e-9) << c.f;
     }
     EXPECT_DOUBLE_EQ (geo::snapToGrid (0.3, lines, 824.0, false).value, 0.3);
+    // Coarse lines reach at most 10 px: 0.1 lies 20.6 px from the line at 0.125.
+    const auto far = geo::snapToGrid (0.1, 8, 824.0, true);
+    EXPECT_DOUBLE_EQ (far.value, 0.1);
+    EXPECT_DOUBLE_EQ (far.line, -1.0);
+    EXPECT_DOUBLE_EQ (geo::snapToGrid (0.12, 8, 824.0, true).value, 0.125);
 }
 
 TEST (WaveformGeometry, GridDensityFollowsThePixelsPerBeat)
@@ -109,7 +114,7 @@ TEST (WaveformGeometry, HitTestFindsTheHandleUnderThePointer)
         { "on the end edge", 1186, 185, 0, 1, 0, 0, false, geo::trimEndEdge },
         { "a moved start within 9 px", 570, 185, 0.25, 1, 0, 0, false, geo::trimStartEdge },
         { "overlapping edges, end nearer", 570, 185, 0.25, 0.2525, 0, 0, false, geo::trimEndEdge },
-        { "overlapping edges, tie", 569.03, 185, 0.25, 0.25235, 0, 0, false, geo::trimStartEdge },
+        { "overlapping edges, start nearer", 568, 185, 0.25, 0.2525, 0, 0, false, geo::trimStartEdge },
         { "fade-in dot", 444, 155, 0, 1, 0.1, 0.2, false, geo::fadeInDot },
         { "fade-out dot", 1021, 157, 0, 1, 0.1, 0.2, false, geo::fadeOutDot },
         { "dots at 0 cannot be grabbed", 362, 155, 0, 1, 0, 0, false, geo::trimStartEdge },

@@ -21,6 +21,7 @@
 #include "editor/widgets/ExportPill.h"
 #include "editor/widgets/FolderButton.h"
 #include "editor/widgets/LensButton.h"
+#include "support/LoopFixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -258,3 +259,95 @@ BENCHMARK (editorWidgetFrame)->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorNoticeCard)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (editorOpenToFirstPaint)->Unit (benchmark::kMillisecond)->Iterations (40);
 BENCHMARK (editorOpenCloseRss)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+// Waveform view (xvfb-run -a build/lumbrant-bench --benchmark_filter=wave):
+// - waveWindowPaint/L: the whole 1752 x 898 window, the selected strip zoomed 4x,
+//   with every lane holding a 1-bar loop (L = 0) or a ten-minute stereo sample
+//   (L = 1): the strips read only the overview, so both should cost the same.
+// - waveSlideEvent and waveRegionMoveEvent: one step of a slide or of a region
+//   move on a 60 s stereo lane, the processor call plus the view reload (a drag
+//   sends at most one such step per timer tick).
+namespace
+{
+/** One stereo sample of `frames` frames installed on the given lanes (one buffer
+    shared, as a copy between lanes shares it). */
+void installEverywhere (QuorvelAudioProcessor& processor, int frames, int bars, std::initializer_list<int> lanes)
+{
+    std::vector<float> left ((size_t) frames), right ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        left[(size_t) i] = 0.5f * std::sin (0.0313f * (float) (i % 100000));
+        right[(size_t) i] = 0.4f * std::sin (0.0171f * (float) (i % 70000));
+    }
+    const auto prepared = lumbrant::test::preparedLoop ({ left, right }, 44100.0, bars, 120.0, "bench");
+    const juce::ScopedLock lock (processor.getLaneLock());
+    for (const int lane : lanes)
+        processor.commitPrepared (lane, prepared, prepared.buffer, 0.0, processor.hostBpm.load());
+    processor.publishRender();
+}
+
+void waveWindowPaint (benchmark::State& state)
+{
+    if (needsDisplay (state))
+        return;
+    OpenWindow open (1752);
+    const bool tenMinutes = state.range (0) != 0;
+    installEverywhere (open.processor, tenMinutes ? 26460000 : 88200, tenMinutes ? 300 : 1, { 0, 1, 2, 3, 4, 5, 6, 7, 8 });
+    auto& editor = open.window->editor();
+    editor.applyRowOrder(); // reads every row's view
+    editor.waveZoom = 4.0;
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+    std::vector<double> frames;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+        frames.push_back (msSince (start));
+    }
+    reportSpread (state, frames);
+}
+
+void waveDragEvent (benchmark::State& state, bool slide)
+{
+    if (needsDisplay (state))
+        return;
+    OpenWindow open (1752);
+    auto& processor = open.processor;
+    installEverywhere (processor, 60 * 44100, 30, { 0 });
+    auto& editor = open.window->editor();
+    editor.applyRowOrder();
+    if (slide)
+        processor.slipBegin (0);
+    else
+        processor.regionMoveBegin (0);
+    std::vector<double> events;
+    float offset = 0.0f;
+    for (auto _ : state)
+    {
+        offset += 0.001f;
+        const auto start = Clock::now();
+        if (slide)
+            processor.slipSet (0, offset);
+        else
+            processor.regionMoveSet (0, 0.25f, 0.5f, offset);
+        editor.reloadActiveView();
+        events.push_back (msSince (start));
+    }
+    reportSpread (state, events);
+}
+
+void waveSlideEvent (benchmark::State& state)
+{
+    waveDragEvent (state, true);
+}
+
+void waveRegionMoveEvent (benchmark::State& state)
+{
+    waveDragEvent (state, false);
+}
+} // namespace
+
+BENCHMARK (waveWindowPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (30);
+BENCHMARK (waveSlideEvent)->Unit (benchmark::kMillisecond)->Iterations (30);
+BENCHMARK (waveRegionMoveEvent)->Unit (benchmark::kMillisecond)->Iterations (30);

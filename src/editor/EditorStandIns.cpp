@@ -7,24 +7,10 @@
 // does nothing (and reports nothing done), so every control that calls it is
 // already wired.
 
-void QuorvelAudioProcessorEditor::mouseMove (const juce::MouseEvent&) {}
-void QuorvelAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
-void QuorvelAudioProcessorEditor::mouseDrag (const juce::MouseEvent&) {}
-void QuorvelAudioProcessorEditor::mouseUp (const juce::MouseEvent&) {}
-void QuorvelAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent&) {}
-void QuorvelAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
-
-bool QuorvelAudioProcessorEditor::keyPressed (const juce::KeyPress&, juce::Component*)
-{
-    return false;
-}
-
 void QuorvelAudioProcessorEditor::paintMascots (juce::Graphics&)
 {
     // At rest the figures painted into the artwork show; nothing moves yet.
 }
-
-void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics&, int, float) {}
 
 void QuorvelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
@@ -55,6 +41,3 @@ void QuorvelAudioProcessorEditor::showGrooveLoadDialog() {}
 void QuorvelAudioProcessorEditor::showPackFolderChooser() {}
 void QuorvelAudioProcessorEditor::openStepEditor() {}
 void QuorvelAudioProcessorEditor::toggleMixer() {}
-void QuorvelAudioProcessorEditor::stepHistory (int, bool) {}
-void QuorvelAudioProcessorEditor::commitTrim (float, float) {}
-void QuorvelAudioProcessorEditor::performWaveEdit (int) {}

@@ -25,6 +25,7 @@
 #include "editor/SharedLook.h"
 #include "editor/UpdateBanner.h"
 #include "editor/VolumeLaw.h"
+#include "editor/WaveformGeometry.h"
 #include "editor/art/MascotFx.h"
 #include "editor/art/RubberHose.h"
 #include "editor/panels/PanelStandIns.h"
@@ -102,12 +103,15 @@ public:
     struct TrimRange
     {
         float start = 0.0f, end = 1.0f;
+        int64_t seq = 0; // drawn from the processor's edit numbers, to order it against waveform edits
     };
 
     /** Mouse listener on a row's category button that turns a drag into a row move. */
     struct RowMoveListener : public juce::MouseListener
     {
         RowMoveListener (QuorvelAudioProcessorEditor& e, int r) : editor (e), row (r) {}
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
         QuorvelAudioProcessorEditor& editor;
         int row;
     };
@@ -312,6 +316,98 @@ public:
     int generationSeen = 0;
     int refreshCountdown = 0;
     std::array<int, 9> modeButtonStyle {};
+
+    //==============================================================================
+    // Waveform view: geometry (WaveformView.cpp over WaveformGeometry.h), strip
+    // drawing (WaveformStrip.cpp), mouse gestures (WaveGestures.cpp), edit commands
+    // and the trim history (WaveCommands.cpp), the wave menu (WaveMenu.cpp), keys
+    // (WaveKeys.cpp), row moves and channel drags (RowReorder.cpp). Message thread
+    // only. Lane reads use the processor's try-getters: while another thread holds
+    // the lane lock the strip keeps its last good view and bar count. The processor
+    // calls that change audio take the lane lock themselves.
+    using WaveHitZone = QuorvelWaveGeometry::WaveHitZone;
+    /** What the wave menu saw when it opened; a result that finds any of it changed is ignored. */
+    struct WaveMenuCapture
+    {
+        int row = -1, lane = -1;
+        double selectionStart = -1.0, selectionEnd = -1.0;
+        double at = 0.0; // snapped loop fraction under the pointer
+        bool hasSelection = false;
+    };
+
+    double waveformFractionAt (juce::Point<int> p) const;
+    double waveXForFraction (double f) const;
+    juce::Rectangle<float> waveRectDesign() const;
+    WaveHitZone waveHitTest (juce::Point<float> p) const;
+    double snapMagnet (double f, double* line = nullptr) const;
+    double snapFraction (double f);
+    int gridPerBeatFor (int r) const;
+    double gridPxPerBeat (int r) const;
+    int gridDivisionsFor (int r) const;
+    void updateTrimButtons();
+    /** The row's lane's last good bar count: 0 when it has no audio, -1 while never read. */
+    int knownBarsOfRow (int r) const;
+    /** Bars for the grid and the snap: the last good count, 1 when unknown or none. */
+    int gridBarsOfRow (int r) const { return std::max (1, knownBarsOfRow (r)); }
+    bool selectionValid() const noexcept;
+    /** Reloads `activeView` from the selected lane; a busy lock keeps the last good one. */
+    void reloadActiveView();
+    void cropToBar (int n);
+    void changeSelectionGain (float dB);
+    void nudgeLane (int sixteenths);
+    void showWaveMenu (const juce::MouseEvent& e);
+    WaveMenuCapture captureWaveMenu (double at) const;
+    juce::PopupMenu buildWaveMenu (const WaveMenuCapture& captured) const;
+    void handleWaveMenuResult (int id, const WaveMenuCapture& captured);
+    void rowMoveDrag (int row, const juce::MouseEvent& e, bool release);
+    void moveRow (int from, int to);
+    void handleChannelDrag (int sourceRow, juce::Point<float> p, bool drop);
+    /** True from a strip press to its release, or while a channel drag runs. */
+    bool stripGestureRunning() const noexcept;
+    bool toastShowing() const noexcept;
+    /** Screen row whose band holds an editor point, -1 for none. */
+    int rowAtPoint (juce::Point<float> p) const;
+
+    double magnetLine = -1.0, waveCursor = 0.0;
+    bool selecting = false, selectionGrabbed = false, selectionMoving = false, slipArmed = false, slipping = false;
+    juce::Point<float> pressPoint;
+    double pressFraction = 0.0;
+    std::array<double, 2> selectionAtPress {}, trimAtPress {};
+    float slipAtPress = 0.0f;
+    juce::String toastText;
+    juce::uint32 toastUntilMs = 0;
+    float toastGainTotal = 0.0f;
+    int channelDragRow = -1, channelDragTarget = -1;
+    juce::Point<float> channelDragPointer;
+    bool channelDragMix = false;
+    std::array<double, 2> channelDragRange {};
+    /** The row-order counter when the strip gesture began; a gesture whose lane
+        moved meanwhile sends nothing more and drops nothing. */
+    int gestureOrderSeen = 0;
+    mutable std::array<int, 9> laneBars { { -1, -1, -1, -1, -1, -1, -1, -1, -1 } }; // by lane
+    /** A slide or region move rebuilds the lane's audio on every step: a drag sends
+        only its latest step once per timer tick, and its release sends the last. */
+    struct PendingDragSend
+    {
+        bool due = false, region = false;
+        float lo = 0.0f, hi = 0.0f, offset = 0.0f;
+    } pendingDragSend;
+    void flushDragSend();
+    /** The selected lane's repeat flag and cut markers as last read (the strip and
+        the hit test never wait for the lane lock to read them). */
+    mutable bool shownRepeat = false;
+    mutable std::vector<float> shownCuts;
+    void readStripFacts() const;
+
+private:
+    void pushTrimUndo (int r);
+    int64_t nextEditNumber();
+    bool gestureLaneMoved() const noexcept;
+    void paintWaveGrid (juce::Graphics& g, int r, juce::Rectangle<float> strip, double start, double vf, float t,
+                        float s);
+    void paintWaveFades (juce::Graphics& g, juce::Rectangle<float> strip, double start, double vf, float s);
+    void stripMouseDrag (const juce::MouseEvent& e, double f);
+    bool waveKey (const juce::KeyPress& key);
 
 private:
     /** What an ANIM line reports beyond the levels: playing, and per row the

@@ -55,8 +55,9 @@ void QuorvelAudioProcessorEditor::timerCallback()
     ++polls;
     auto& p = processorRef;
 
-    if (p.rowOrderCounter.load() != rowOrderSeen && rowDragSource < 0)
+    if (p.rowOrderCounter.load() != rowOrderSeen && rowDragSource < 0 && ! stripGestureRunning())
         applyRowOrder();
+    flushDragSend(); // the latest step of a slide or region move, once per tick
 
     if (getWidth() != laidOutSize.x || getHeight() != laidOutSize.y)
     {

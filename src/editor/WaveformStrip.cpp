@@ -1,0 +1,286 @@
+#include "editor/PluginEditor.h"
+
+// One row's waveform strip, drawn by paint() in the canvas-translated context:
+// the beat grid, the loop's min/max outline, the trimmed-off shade and the trim
+// handles, and the play position. The selected row's strip is the editing
+// surface and also shows its window of the zoom, the selection, the magnet
+// line, the toast, the repeat bar, the fades and the cut markers.
+//
+// A strip never touches audio: it reads the 512-column overview, so a paint
+// costs the same for any sample length. Nothing here waits for the lane lock.
+
+namespace geo = QuorvelWaveGeometry;
+
+namespace
+{
+const juce::Colour lime (0xffb4ff43), aqua (0xff00ffff), yellow (0xffffff00), barInk (0xffffd84a);
+
+juce::Font boldFont (float height)
+{
+    return juce::Font (height, juce::Font::bold);
+}
+} // namespace
+
+void QuorvelAudioProcessorEditor::paintWaveGrid (juce::Graphics& g, int r, juce::Rectangle<float> strip, double start,
+                                                 double vf, float t, float s)
+{
+    const float X = strip.getX(), Y = strip.getY(), W = strip.getWidth(), H = strip.getHeight();
+    const int bars = gridBarsOfRow (r);
+    const int beats = 4 * bars;
+    const double pxPerBeat = W / vf / beats;
+    const int d = gridPerBeatFor (r);
+    const int n = beats * d;
+    const int first = std::max ((int) std::floor (start * n), 1) - 1;
+    const int last = std::min ((int) std::ceil ((start + vf) * n) + 1, n);
+    const bool barsOnly = pxPerBeat < 5.0;
+    const bool numbers = bars >= 2 && 4.0 * pxPerBeat >= 26.0;
+    g.setFont (boldFont (std::max (9.0f * s, 8.0f)));
+    for (int j = first; j <= last; ++j)
+    {
+        const float x = X + (float) (((double) j / n - start) * W / vf);
+        if (x < X - 0.5f || x > X + W + 0.5f)
+            continue;
+        const bool bar = j % (4 * d) == 0;
+        if (barsOnly && ! bar)
+            continue;
+        juce::Colour c;
+        if (bar)
+            c = barInk.withAlpha (0.6f * t);
+        else if (j % d == 0)
+            c = juce::Colour (0xff6fe3ff).withAlpha (0.34f * t);
+        else if (d >= 2 && j % (d / 2) == 0)
+            c = juce::Colours::white.withAlpha (0.2f * t);
+        else
+            c = juce::Colours::white.withAlpha (0.11f * t);
+        g.setColour (c);
+        g.fillRect (juce::Rectangle<float> (std::floor (x), Y + 1.0f, 1.0f, H - 2.0f));
+        // The line at the loop's end would be numbered bars + 1, beside the strip.
+        if (bar && numbers && j < n)
+        {
+            g.setColour (barInk.withAlpha (0.85f * t));
+            g.drawText (juce::String (j / (4 * d) + 1), juce::Rectangle<float> (x + 2.0f, Y + 1.0f, 22.0f * s, 11.0f * s),
+                        juce::Justification::centredLeft, true);
+        }
+    }
+}
+
+void QuorvelAudioProcessorEditor::paintWaveFades (juce::Graphics& g, juce::Rectangle<float> strip, double start,
+                                                  double vf, float s)
+{
+    const float X = strip.getX(), Y = strip.getY(), W = strip.getWidth(), H = strip.getHeight();
+    const auto xOf = [&] (double f) { return X + (float) ((f - start) * W / vf); };
+    const double fin = fadeInKnob.getValue(), fout = fadeOutKnob.getValue();
+    const bool inActive = fadeInKnob.isMouseOverOrDragging() || dragZone == geo::fadeInDot;
+    const bool outActive = fadeOutKnob.isMouseOverOrDragging() || dragZone == geo::fadeOutDot;
+    const bool active = inActive || outActive;
+    const double ts = activeView.trimStart, te = activeView.trimEnd;
+    const double L = std::max (te - ts, 0.001);
+    const float xs = xOf (ts), xe = xOf (te);
+
+    if (shownRepeat)
+    {
+        const bool handling = dragZone == geo::trimStartEdge || dragZone == geo::trimEndEdge || dragZone == geo::repeatBar;
+        g.setColour (lime.withAlpha (handling ? 0.18f : 0.1f));
+        g.fillRect (juce::Rectangle<float> (xs, Y, xe - xs, H));
+        g.setGradientFill (juce::ColourGradient (lime.brighter (0.2f), 0.0f, Y + s, lime.darker (0.2f), 0.0f, Y + 11.0f * s,
+                                                 false));
+        g.fillRoundedRectangle (juce::Rectangle<float> (xs, Y + s, xe - xs, 10.0f * s), 2.0f);
+        g.setColour (lime);
+        for (const float x : { xs, xe })
+        {
+            g.fillRect (juce::Rectangle<float> (x - 1.0f, Y, 2.0f, H));
+            g.fillRoundedRectangle (juce::Rectangle<float> (x - 3.0f * s, Y + s, 6.0f * s, 10.0f * s), 2.0f);
+        }
+    }
+
+    if (! (shownRepeat || fin > 0.0005 || fout > 0.0005 || active))
+        return;
+
+    const float top = Y + 6.0f * s, bottom = Y + H - 4.0f * s;
+    juce::Path curve, area;
+    area.startNewSubPath (X, bottom);
+    for (int k = 0; k <= 240; ++k)
+    {
+        const double f = start + vf * k / 240.0;
+        const double q = (f - ts) / L;
+        const double gIn = fin > 0.0005 ? juce::jlimit (0.0, 1.0, q / fin) : 1.0;
+        const double gOut = fout > 0.0005 ? juce::jlimit (0.0, 1.0, (1.0 - q) / fout) : 1.0;
+        const double gain = (q >= 0.0 && q <= 1.0) ? std::min (gIn, gOut) : 0.0;
+        const juce::Point<float> p (X + (float) k * W / 240.0f, bottom - (float) gain * (bottom - top));
+        if (k == 0)
+            curve.startNewSubPath (p);
+        else
+            curve.lineTo (p);
+        area.lineTo (p);
+    }
+    area.lineTo (X + W, bottom);
+    area.closeSubPath();
+    g.setColour (juce::Colour (0xffff9a1f).withAlpha (active ? 0.3f : 0.16f));
+    g.fillPath (area);
+    g.setColour (aqua.withAlpha (active ? 1.0f : 0.75f));
+    g.strokePath (curve, juce::PathStrokeType (active ? 2.2f : 1.4f));
+
+    g.setColour (juce::Colours::white.withAlpha (active ? 1.0f : 0.85f));
+    g.setFont (boldFont (std::max (9.5f * s, 8.0f)));
+    if (fin > 0.0005 || inActive)
+        g.drawText ("FADE IN " + juce::String (juce::roundToInt (fin * 100.0)) + "%",
+                    juce::Rectangle<float> (X + 6.0f, Y + H - 13.0f * s, 90.0f * s, 11.0f * s),
+                    juce::Justification::centredLeft, true);
+    if (fout > 0.0005 || outActive)
+        g.drawText ("FADE OUT " + juce::String (juce::roundToInt (fout * 100.0)) + "%",
+                    juce::Rectangle<float> (X + W - 96.0f * s, Y + H - 13.0f * s, 90.0f * s, 11.0f * s),
+                    juce::Justification::centredRight, true);
+
+    const float rad = 4.0f * s;
+    const auto dot = [&] (float x, juce::Colour c, bool lit)
+    {
+        g.setColour (c.withAlpha (lit ? 0.45f : 0.25f));
+        g.fillEllipse (juce::Rectangle<float> (2.8f * rad, 2.8f * rad).withCentre ({ x, top }));
+        g.setColour (c);
+        g.fillEllipse (juce::Rectangle<float> (2.0f * rad, 2.0f * rad).withCentre ({ x, top }));
+        g.setColour (juce::Colours::white);
+        g.drawEllipse (juce::Rectangle<float> (2.0f * rad, 2.0f * rad).withCentre ({ x, top }), 1.0f);
+    };
+    dot (xOf (ts + fin * L), aqua, inActive);
+    dot (xOf (te - fout * L), juce::Colour (0xffff287b), outActive);
+}
+
+void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, float s)
+{
+    const bool selected = r == selectedRow;
+    const auto& v = selected ? activeView : rowViews[(size_t) r];
+    const int lane = uiToEngineLane (r);
+    const juce::Rectangle<float> strip ((float) geo::stripX * s, (float) geo::stripTop (r) * s,
+                                        (float) geo::stripWidth * s, (float) geo::stripHeight * s);
+    const float X = strip.getX(), Y = strip.getY(), W = strip.getWidth(), H = strip.getHeight();
+    const float cy = Y + H * 0.5f;
+    const juce::Colour C (laneRgb[(size_t) r]);
+    const float t = selected ? 1.0f : 0.6f;
+
+    if (v.frames <= 0)
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.22f));
+        g.setFont (boldFont (std::max (10.0f * s, 8.0f)));
+        g.drawText ("NO SAMPLE", strip, juce::Justification::centred, true);
+        return;
+    }
+
+    const double vf = selected ? geo::visibleWidth (waveZoom) : 1.0;
+    const double start = selected ? geo::visibleStart (waveZoom, waveCentre) : 0.0;
+    const auto xOf = [&] (double f) { return X + (float) ((f - start) * W / vf); };
+
+    paintWaveGrid (g, r, strip, start, vf, t, s);
+
+    if (selected)
+    {
+        readStripFacts();
+        g.setColour (juce::Colours::white.withAlpha (0.07f));
+        g.fillRect (juce::Rectangle<float> (X, Y, W, 0.32f * H));
+        if (magnetLine >= 0.0 && (selecting || selectionMoving || dragZone != 0))
+        {
+            const float x = xOf (magnetLine);
+            if (x >= X && x <= X + W)
+            {
+                g.setColour (juce::Colours::white.withAlpha (0.95f));
+                g.fillRect (juce::Rectangle<float> (x - 0.75f, Y + 1.0f, 1.5f, H - 2.0f));
+                g.setColour (lime.withAlpha (0.9f));
+                g.fillRect (juce::Rectangle<float> (x - 3.0f, Y + 1.0f, 6.0f, 3.0f));
+                g.fillRect (juce::Rectangle<float> (x - 3.0f, Y + H - 4.0f, 6.0f, 3.0f));
+            }
+        }
+    }
+
+    // The outline: one segment per column, interpolated between overview columns.
+    const int N = std::max (64, (int) W);
+    juce::Path outline;
+    const int last = QuorvelAudioProcessor::overviewColumns - 1;
+    for (int k = 0; k < N; ++k)
+    {
+        const float x = X + (float) k * W / (float) (N - 1);
+        const double p = (start + vf * k / (N - 1)) * last;
+        const int i = juce::jlimit (0, last, (int) p);
+        const int i2 = std::min (i, last - 1) + 1;
+        const float u = (float) (p - i);
+        const float hi = juce::jlimit (-1.0f, 1.0f, v.waveMax[(size_t) i] + (v.waveMax[(size_t) i2] - v.waveMax[(size_t) i]) * u);
+        const float lo = juce::jlimit (-1.0f, 1.0f, v.waveMin[(size_t) i] + (v.waveMin[(size_t) i2] - v.waveMin[(size_t) i]) * u);
+        outline.startNewSubPath (x, cy - 0.45f * H * hi);
+        outline.lineTo (x, cy - 0.45f * H * lo - 0.6f);
+    }
+    g.setColour (C.withAlpha (selected ? 1.0f : 0.8f));
+    g.strokePath (outline, juce::PathStrokeType (std::max (1.1f * s, 1.0f)));
+
+    g.saveState();
+    g.reduceClipRegion (strip.toNearestInt());
+
+    const float xs = xOf (v.trimStart), xe = xOf (v.trimEnd);
+    g.setColour (juce::Colours::black.withAlpha (0.58f));
+    g.fillRect (juce::Rectangle<float> (X, Y, std::max (0.0f, xs - X), H));
+    g.fillRect (juce::Rectangle<float> (xe, Y, std::max (0.0f, X + W - xe), H));
+
+    if (v.trimStart > 0.0005f || selected || v.trimEnd < 0.9995f)
+    {
+        g.setColour (lime.withAlpha (selected ? 1.0f : 0.6f));
+        g.fillRect (juce::Rectangle<float> (std::floor (xs), Y, 1.0f, H));
+        g.fillRect (juce::Rectangle<float> (std::floor (xe), Y, 1.0f, H));
+        const float h = std::min (22.0f * s, H * 0.5f);
+        const auto handle = [&] (float left, float grip)
+        {
+            g.setColour (lime.withAlpha (selected ? 0.95f : 0.55f));
+            g.fillRoundedRectangle (juce::Rectangle<float> (left, cy - h * 0.5f, 5.0f * s, h), 1.5f * s);
+            g.setColour (juce::Colours::black.withAlpha (0.55f));
+            g.fillRect (juce::Rectangle<float> (std::floor (grip), cy - h * 0.5f + 3.0f * s, 1.0f, h - 6.0f * s));
+        };
+        if (v.trimStart > 0.0005f)
+            handle (xs, xs + 2.5f * s);
+        if (v.trimEnd < 0.9995f)
+            handle (xe - 5.0f * s, xe - 2.5f * s);
+    }
+
+    if (selected)
+    {
+        if (selectionStart >= 0.0 && selectionEnd >= 0.0)
+        {
+            const float a = xOf (std::min (selectionStart, selectionEnd)), b = xOf (std::max (selectionStart, selectionEnd));
+            g.setColour (yellow.withAlpha (0.2f));
+            g.fillRect (juce::Rectangle<float> (a, Y, b - a, H));
+            g.setColour (yellow);
+            g.fillRect (juce::Rectangle<float> (std::floor (a), Y, 1.0f, H));
+            g.fillRect (juce::Rectangle<float> (std::floor (b), Y, 1.0f, H));
+        }
+        if (toastShowing())
+        {
+            const juce::Rectangle<float> box (X + W * 0.5f - 70.0f * s, Y + 2.0f * s, 140.0f * s, 16.0f * s);
+            g.setColour (juce::Colours::black.withAlpha (0.65f));
+            g.fillRoundedRectangle (box, 3.0f * s);
+            g.setColour (juce::Colour (0xffffe14a));
+            g.setFont (boldFont (std::max (12.0f * s, 9.0f)));
+            g.drawText (toastText, box, juce::Justification::centred, true);
+        }
+        paintWaveFades (g, strip, start, vf, s);
+        g.setColour (aqua.withAlpha (0.9f));
+        for (const float c : shownCuts)
+            g.fillRect (juce::Rectangle<float> (std::floor (xOf (c)), Y + 2.0f, 1.0f, H - 4.0f));
+    }
+    g.restoreState();
+
+    double play = -1.0;
+    if (selected)
+        play = v.playPos;
+    else if (lane >= 0 && lane < rowCount)
+        play = processorRef.lanePlayPositions[(size_t) lane].load (std::memory_order_relaxed);
+    if (play >= 0.0)
+    {
+        const double q = std::min (play, 1.0);
+        if (q >= start && q <= start + vf)
+        {
+            g.setColour (selected ? yellow : juce::Colours::white.withAlpha (0.85f));
+            g.fillRect (juce::Rectangle<float> (std::floor (xOf (q)), Y, 1.0f, H));
+        }
+    }
+
+    if (selected)
+    {
+        g.setColour (juce::Colour (0xfffff3c4).withAlpha (0.85f));
+        g.drawRoundedRectangle (juce::Rectangle<float> (X - 0.5f, Y - 0.5f, W + 1.0f, H + 1.0f), 4.0f, 1.4f);
+    }
+}

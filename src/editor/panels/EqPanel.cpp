@@ -278,9 +278,16 @@ void QuorvelEqPanel::fromBoxes()
     const int lane = sendLane();
     if (lane < 0)
         return;
-    auto& band = bands[(size_t) selectedBand];
     const int id = steepnessBox.getSelectedId();
-    band.slope = id < 2 ? 0 : id - 1;
+    bands[(size_t) selectedBand].slope = id < 2 ? 0 : id - 1;
+    sendCut (lane);
+}
+
+void QuorvelEqPanel::sendCut (int lane)
+{
+    // A cut moved to its type's side of the spectrum: a low cut above 2 kHz or a
+    // high cut below it would take most of the signal away.
+    auto& band = bands[(size_t) selectedBand];
     if (band.type == QuorvelEq::lowCut && band.freq > 2000.0f)
         band.freq = 80.0f;
     if (band.type == QuorvelEq::highCut && band.freq < 2000.0f)
@@ -300,16 +307,9 @@ void QuorvelEqPanel::pickType (int entry)
     band.type = EqBandChoice::type (entry);
     if (const int slope = EqBandChoice::slope (entry); slope >= 0)
         band.slope = slope;
-    if (band.type == QuorvelEq::lowCut && band.freq > 2000.0f)
-        band.freq = 80.0f;
-    if (band.type == QuorvelEq::highCut && band.freq < 2000.0f)
-        band.freq = 12000.0f;
     if (isCut (band.type))
         band.q = 0.707f;
-    switchOn (lane);
-    push (selectedBand, lane);
-    syncKnobs();
-    repaint();
+    sendCut (lane);
 }
 
 void QuorvelEqPanel::toggleBand (int band, bool on)

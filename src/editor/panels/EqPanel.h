@@ -117,6 +117,8 @@ private:
     void fromOptions();
     void fromBoxes();
     void pickType (int entry);
+    /** Moves a cut of the selected band into its range, switches on and sends it. */
+    void sendCut (int lane);
     void selectSet (int set);
     void setupKnob (juce::Slider& knob, juce::Colour colour, const juce::String& tooltip);
     void toggleBand (int band, bool on);

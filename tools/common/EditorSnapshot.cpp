@@ -15,6 +15,8 @@ const juce::StringArray& showNames()
     return names;
 }
 
+namespace
+{
 // The effect panels that are always shown: --show names only the rectangle they take.
 juce::Component* alwaysShownPanel (QuorvelAudioProcessorEditor& editor, const juce::String& name)
 {
@@ -26,6 +28,7 @@ juce::Component* alwaysShownPanel (QuorvelAudioProcessorEditor& editor, const ju
         return &editor.transientPanel;
     return nullptr;
 }
+} // namespace
 
 juce::String unsupported (const Request& request)
 {

@@ -207,8 +207,11 @@ void QuorvelEqPanel::paint (juce::Graphics& g)
             region.closeSubPath();
             g.setColour (juce::Colour (0x40ffb21f));
             g.fillPath (region);
+            // Curved joints: the region turns back on itself along its baseline,
+            // where a mitred joint would spike far outside the graph (and cost
+            // the software renderer milliseconds per paint).
             g.setColour (juce::Colour (0xaaffb21f));
-            g.strokePath (region, juce::PathStrokeType (1.0f));
+            g.strokePath (region, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved));
 
             if (selected.type == QuorvelEq::bell || selected.type == QuorvelEq::notch)
             {

@@ -29,6 +29,10 @@
 #include "editor/art/MascotFx.h"
 #include "editor/art/RubberHose.h"
 #include "editor/panels/PanelStandIns.h"
+// The equaliser, transient-shaper and sidechain panels.
+#include "editor/panels/EqPanel.h"
+#include "editor/panels/PumpPanel.h"
+#include "editor/panels/TransientPanel.h"
 #include "editor/widgets/AnimatedButton.h"
 #include "editor/widgets/Dial.h"
 #include "editor/widgets/DragButton.h"

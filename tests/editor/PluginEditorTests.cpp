@@ -82,7 +82,7 @@ TEST (PluginEditor, HarnessWritesThePictureAfterTheTicks)
     EXPECT_EQ (processor.getActiveEditor(), nullptr) << "the window closed again";
 
     struct Case { juce::String show; int row; const char* message; };
-    const Case refused[] = { { "eq", -1, "not built yet: --show eq" } };
+    const Case refused[] = { { "steps", -1, "not built yet: --show steps" } };
     for (const auto& c : refused)
     {
         request.show = c.show;

@@ -15,9 +15,24 @@ const juce::StringArray& showNames()
     return names;
 }
 
+namespace
+{
+// The effect panels that are always shown: --show names only the rectangle they take.
+juce::Component* alwaysShownPanel (QuorvelAudioProcessorEditor& editor, const juce::String& name)
+{
+    if (name == "eq")
+        return &editor.eqPanel;
+    if (name == "sidechain")
+        return &editor.pumpPanel;
+    if (name == "transient")
+        return &editor.transientPanel;
+    return nullptr;
+}
+} // namespace
+
 juce::String unsupported (const Request& request)
 {
-    if (request.show.isNotEmpty())
+    if (request.show.isNotEmpty() && ! juce::StringArray { "eq", "sidechain", "transient" }.contains (request.show))
         return "not built yet: --show " + request.show;
     return {};
 }
@@ -156,6 +171,12 @@ int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, do
     if (const auto problem = writePng (image, file); problem.isNotEmpty())
         return fail (problem);
     out << "editor png: " << shownName << " " << image.getWidth() << "x" << image.getHeight() << std::endl;
+    if (auto* panel = alwaysShownPanel (window.editor(), request.show))
+    {
+        const auto r = window.editor().getLocalArea (panel, panel->getLocalBounds());
+        out << "panel " << request.show << ": " << r.getX() << " " << r.getY() << " " << r.getWidth() << " "
+            << r.getHeight() << std::endl;
+    }
     return 0;
 }
 } // namespace lumbrant::snapshot

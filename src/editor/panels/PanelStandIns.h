@@ -29,21 +29,6 @@ public:
     std::function<juce::String()> currentChannelName;
 };
 
-class QuorvelEqPanel : public QuorvelLanePanel
-{
-    using QuorvelLanePanel::QuorvelLanePanel;
-};
-
-class QuorvelTransientPanel : public QuorvelLanePanel
-{
-    using QuorvelLanePanel::QuorvelLanePanel;
-};
-
-class QuorvelPumpPanel : public QuorvelLanePanel
-{
-    using QuorvelLanePanel::QuorvelLanePanel;
-};
-
 class QuorvelFxPanel : public QuorvelLanePanel
 {
 public:

@@ -301,6 +301,12 @@ public:
     int rowDragSource = -1, rowDragTarget = -1;
     juce::Point<int> rowDragPosition;
     std::array<std::unique_ptr<RowMoveListener>, 9> rowMoveListeners;
+    // Audio dragged from one row onto another: the dragged row (-1 none), the row
+    // under the pointer (-1 none), the pointer in editor pixels and whether the
+    // drop mixes (else copies). Written by the channel drag gesture.
+    int channelDragRow = -1, channelDragTarget = -1;
+    juce::Point<int> channelDragPointer;
+    bool channelDragMix = false;
     std::array<ChannelControls, 9> channels;
     std::unique_ptr<juce::FileChooser> fileChooser;
     LumbrantNotice notice;
@@ -353,6 +359,12 @@ private:
     void paintRowFrames (juce::Graphics& g, float s);
     void paintHeader (juce::Graphics& g, float s);
     void paintWaveformStrip (juce::Graphics& g, int row, float s);
+
+    // Overlays (Overlays.cpp); `paintMascots` is in art/MascotPainting.cpp.
+    void paintDragFeedback (juce::Graphics& g, const EditorCanvas& canvas);
+    void paintLogoSprites (juce::Graphics& g, float s, double beat);
+    void paintPeakPills (juce::Graphics& g, float s);
+    void paintMasterMeter (juce::Graphics& g, float s);
 
     /** The lane's view when the lane lock could be taken; else `fallback`. */
     QuorvelAudioProcessor::SampleView viewOr (int lane, const QuorvelAudioProcessor::SampleView& fallback) const;

@@ -21,6 +21,20 @@ float blinkAmount (float t) noexcept
     return u < 0.4f ? u / 0.4f : 1.0f - (u - 0.4f) / 0.6f;
 }
 
+/** Clips to the whole pixels inside a figure's scaled rectangle less a 2 px
+    ring, then scales the context. The ring is the plate's static frame, which
+    the artwork already shows: a plate resampled on its own differs from the
+    resampled artwork within a pixel or two of its edges, so redrawing the ring
+    would flicker its frame whenever the figures start or stop moving. */
+void clipInside (juce::Graphics& g, juce::Rectangle<int> clip, float scale)
+{
+    const auto r = (clip.toFloat() * scale).reduced (2.0f);
+    const int x0 = (int) std::ceil (r.getX()), y0 = (int) std::ceil (r.getY());
+    const int x1 = (int) std::floor (r.getRight()), y1 = (int) std::floor (r.getBottom());
+    g.reduceClipRegion (juce::Rectangle<int> (x0, y0, std::max (0, x1 - x0), std::max (0, y1 - y0)));
+    g.addTransform (juce::AffineTransform::scale (scale));
+}
+
 void drawSprite (juce::Graphics& g, const juce::Image& image, int sprite, const juce::AffineTransform& motion)
 {
     const auto at = restingPosition (sprite).toFloat();
@@ -76,8 +90,8 @@ void QuorvelAudioProcessorEditor::paintMascots (juce::Graphics& g)
     if (m.atRest() || ! mascotSprites[genPlate].isValid() || ! mascotSprites[trHead].isValid())
         return;
 
+    const float scale = EditorCanvas (getWidth(), getHeight()).scale;
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale (EditorCanvas (getWidth(), getHeight()).scale));
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     const float blink = blinkAmount (m.blinkClock);
     const auto& sprites = mascotSprites;
@@ -85,7 +99,7 @@ void QuorvelAudioProcessorEditor::paintMascots (juce::Graphics& g)
     const auto pose = poses (m);
     {
         juce::Graphics::ScopedSaveState figure (g);
-        g.reduceClipRegion (upperClip);
+        clipInside (g, upperClip, scale);
         drawSprite (g, sprites[genPlate], genPlate, {});
         drawSprite (g, sprites[genHead], genHead, pose[genHead]);
         drawLids (g, pose[genHead], upperEyes(), blink);
@@ -95,7 +109,7 @@ void QuorvelAudioProcessorEditor::paintMascots (juce::Graphics& g)
     }
     {
         juce::Graphics::ScopedSaveState figure (g);
-        g.reduceClipRegion (lowerClip);
+        clipInside (g, lowerClip, scale);
         drawSprite (g, sprites[trPlate], trPlate, {});
         drawSprite (g, sprites[trHead], trHead, pose[trHead]);
         drawLids (g, pose[trHead], lowerEyes(), blink);

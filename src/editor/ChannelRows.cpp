@@ -244,7 +244,7 @@ void QuorvelAudioProcessorEditor::generateRow (int r)
 {
     const int lane = uiToEngineLane (r);
     generatorMascot.kick (0.55f);
-    if (! processorRef.isChannelLocked (lane) && characterEngine.enabled)
+    if (! processorRef.isChannelLocked (lane) && characterEngine.settings.enabled)
         characterEngine.startGeneratePulse (r, 0.0f);
     processorRef.generateChannel (lane);
     row (r).seqButton.setButtonText (processorRef.isChannelSequencerEnabled (lane) ? "SEQ ON" : "SEQ OFF");

@@ -1,28 +1,9 @@
 #include "editor/PluginEditor.h"
 
-// Entry points of the window's later parts: the waveform strips and their mouse
-// gestures and keys, the mascots in motion, the overlays, export and drag-out,
-// the groove and pack dialogs, the pack scope, the step editor, the mixer and
-// the waveform edit history. Until each is built it is a stand-in here that
-// does nothing (and reports nothing done), so every control that calls it is
-// already wired.
-
-void QuorvelAudioProcessorEditor::paintMascots (juce::Graphics&)
-{
-    // At rest the figures painted into the artwork show; nothing moves yet.
-}
-
-void QuorvelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
-{
-    if (notice.isVisible() || ! logoImage.isValid())
-        return;
-    const EditorCanvas canvas (getWidth(), getHeight());
-    g.setOrigin (canvas.integerOrigin());
-    const float s = canvas.scale;
-    g.drawImage (logoImage, juce::Rectangle<float> (2.0f, 2.0f, (float) logoImage.getWidth(),
-                                                    (float) logoImage.getHeight()) * s,
-                 juce::RectanglePlacement::stretchToFit);
-}
+// Entry points of the window's later parts: export and drag-out, the groove and
+// pack dialogs, the pack scope, the step editor and the mixer. Until each is
+// built it is a stand-in here that does nothing (and reports nothing done), so
+// every control that calls it is already wired.
 
 void QuorvelAudioProcessorEditor::refreshLibrary() {}
 void QuorvelAudioProcessorEditor::showPackPicker() {}

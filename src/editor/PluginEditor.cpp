@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/art/Artwork.h"
+#include "editor/art/LogoSprites.h"
 
 // Construction and teardown of the window, and the small row helpers several
 // parts share. The construction order matters: the row order is copied before
@@ -31,8 +32,10 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
 
     configureExportPills();
 
-    artworkImage = QuorvelArtwork::drawBackground();
+    artworkImage = QuorvelArtwork::drawBackground (&mascotSprites);
     logoImage = QuorvelArtwork::drawLogo();
+    for (int i = 0; i < QuorvelLogoSprites::count; ++i)
+        logoSprites[(size_t) i] = QuorvelLogoSprites::draw (i);
 
     // The design canvas is letterboxed inside whatever size the window has.
     setResizable (true, true);
@@ -53,7 +56,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
     resized();
 
     processorRef.appendLog ("EDITOR OPENED  size " + juce::String (getWidth()) + "x" + juce::String (getHeight())
-                            + "  anim=" + juce::String (characterEngine.enabled ? 1 : 0));
+                            + "  anim=" + juce::String (characterEngine.settings.enabled ? 1 : 0));
     startTimerHz (editorTimerHz);
 
     QuorvelMixer::Bridge bridge;

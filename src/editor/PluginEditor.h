@@ -454,6 +454,12 @@ private:
     void paintHeader (juce::Graphics& g, float s);
     void paintWaveformStrip (juce::Graphics& g, int row, float s);
 
+    // Overlays (Overlays.cpp); `paintMascots` is in art/MascotPainting.cpp.
+    void paintDragFeedback (juce::Graphics& g, const EditorCanvas& canvas);
+    void paintLogoSprites (juce::Graphics& g, float s, double beat);
+    void paintPeakPills (juce::Graphics& g, float s);
+    void paintMasterMeter (juce::Graphics& g, float s);
+
     /** The lane's view when the lane lock could be taken; else `fallback`. */
     QuorvelAudioProcessor::SampleView viewOr (int lane, const QuorvelAudioProcessor::SampleView& fallback) const;
 

@@ -244,10 +244,10 @@ void QuorvelAudioProcessorEditor::animate()
     const float beat = std::isfinite (p.beatPhase.load()) ? p.beatPhase.load() : -1.0f;
     characterEngine.update ((float) dt, analyses, beat);
 
-    const bool wasBusy = generatorMascot.busy();
+    const bool wasBusy = ! generatorMascot.atRest();
     const bool wasHit = generatorMascot.sinceHit < 0.5f;
     generatorMascot.update ((float) dt);
-    if (wasBusy || wasHit || generatorMascot.busy() || generatorMascot.sinceHit < 0.5f)
+    if (wasBusy || wasHit || ! generatorMascot.atRest() || generatorMascot.sinceHit < 0.5f)
     {
         repaintContained ({ 1534, 145, 216, 210 });
         repaintContained ({ 6, 650, 212, 240 });

@@ -314,7 +314,7 @@ void QuorvelAudioProcessorEditor::runGenerateAll()
     std::array<bool, 9> held {};
     for (int r = 0; r < rowCount; ++r)
         held[(size_t) r] = processorRef.isChannelLocked (uiToEngineLane (r));
-    if (characterEngine.enabled)
+    if (characterEngine.settings.enabled)
         for (int r = 0; r < rowCount; ++r)
             if (! held[(size_t) r])
                 characterEngine.startGeneratePulse (r, 0.035f * (float) r);

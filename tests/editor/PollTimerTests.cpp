@@ -4,6 +4,7 @@
 #include "support/EditorRig.h"
 
 #include "common/GenerationRequests.h"
+#include "support/GenerationFixtures.h"
 #include "support/ProcessorHarness.h"
 
 #include <regex>
@@ -98,6 +99,9 @@ TEST (PollTimer, AnimLinesComeEveryFiveSecondsWhenSomethingChanged)
     ASSERT_EQ (lines.size(), 1u);
     EXPECT_TRUE (std::regex_match (lines[0], animShape)) << lines[0];
     EXPECT_NE (lines[0].find ("playing=0 beat=-1.00"), std::string::npos) << lines[0];
+    for (int r = 0; r < 9; ++r)
+        EXPECT_NE (lines[0].find (" | " + std::to_string (r) + ":st0 pk0.00 rms0.000 a1 mute0"), std::string::npos)
+            << "stopped: every character idles, and idling is active; " << lines[0];
 
     rig.tick (150);
     EXPECT_EQ (animLines().size(), 1u) << "nothing changed";
@@ -106,7 +110,7 @@ TEST (PollTimer, AnimLinesComeEveryFiveSecondsWhenSomethingChanged)
     rig.tick (150);
     lines = animLines();
     ASSERT_EQ (lines.size(), 2u);
-    EXPECT_NE (lines[1].find ("| 4:st0 pk0.00 rms0.000 a0 mute1"), std::string::npos) << lines[1];
+    EXPECT_NE (lines[1].find ("| 4:st5 pk0.00 rms0.000 a1 mute1"), std::string::npos) << lines[1];
     EXPECT_TRUE (std::regex_match (lines[1], animShape)) << lines[1];
 }
 
@@ -118,7 +122,8 @@ TEST (PollTimer, TenPlayingMinutesWithChangingStatesWriteAtMostElevenLines)
     rig.processor.hostPlaying = true;
     for (int check = 0; check < 120; ++check)
     {
-        e.characterEngine.characters[0].state = check % 2;
+        // Row 0's lane sounds every other check: its character dances, then gets bored.
+        rig.processor.laneAnalysis[0][(size_t) e.uiToEngineLane (0)] = check % 2 == 0 ? 0.1f : 0.0f;
         rig.tick (150);
     }
     const auto lines = animLines();
@@ -154,4 +159,47 @@ TEST (PollTimer, NotANumberMetersLeaveTheEasedValuesFinite)
     }
     EXPECT_TRUE (std::isfinite (e.masterMeter[0]));
     EXPECT_TRUE (std::isfinite (e.masterHold[1]));
+}
+
+TEST (PollTimer, AnimLineCarriesEachRowsCharacterWhilePlaying)
+{
+    clearLog();
+    EditorRig rig;
+    auto& p = rig.processor;
+    auto& e = rig.editor();
+    const auto pack = freshFolder ("anim-pack");
+    for (auto sound : { GrooveSound::kick, GrooveSound::clap, GrooveSound::hat, GrooveSound::bass })
+        writeGrooveLoop (pack.getChildFile (grooveFileName (sound, 128.0, 0)), sound, 128.0);
+    ASSERT_TRUE (indexPacks (p, { pack }, 30000));
+    primeHostTempo (p, 128.0);
+    e.runGenerateAll();
+    const uint32_t request = p.generateRequestCounter.load();
+    for (int i = 0; i < 3000 && ! p.generateServed (request); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (p.generateServed (request));
+    p.setChannelMuted (e.uiToEngineLane (3), true);
+
+    {
+        lumbrant::snapshot::GroovePlayer player (p, 128.0, 44100.0, 512);
+        for (int i = 0; i < 160; ++i)
+        {
+            player.playFrame();
+            rig.tick();
+        }
+    }
+    const auto lines = animLines();
+    ASSERT_EQ (lines.size(), 1u);
+    const auto& line = lines[0];
+    EXPECT_TRUE (std::regex_match (line, animShape)) << line;
+    EXPECT_NE (line.find ("ANIM playing=1 "), std::string::npos) << line;
+    EXPECT_TRUE (line.find ("| 0:st2 ") != std::string::npos || line.find ("| 0:st3 ") != std::string::npos) << line;
+    EXPECT_TRUE (std::regex_search (line, std::regex (R"(\| 3:st5 \S+ \S+ a1 mute1)"))) << line;
+    int empty = 0;
+    for (int r = 0; r < 9; ++r)
+        if (p.getLoadedSampleName (e.uiToEngineLane (r)).isEmpty())
+        {
+            ++empty;
+            EXPECT_NE (line.find (" | " + std::to_string (r) + ":st4 pk0.00"), std::string::npos) << r << ": " << line;
+        }
+    EXPECT_GT (empty, 0) << "the pack fills only some lanes";
 }

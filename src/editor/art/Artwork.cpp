@@ -1,5 +1,7 @@
 #include "editor/art/Artwork.h"
 
+#include "editor/art/MascotArt.h"
+
 #include <array>
 #include <cmath>
 
@@ -9,7 +11,6 @@ using juce::Colour;
 using juce::Rectangle;
 
 constexpr juce::uint32 ink = 0xFF12081C;
-constexpr juce::uint32 skin = 0xfffbe4b4;
 
 juce::Font bold (float height)
 {
@@ -64,74 +65,6 @@ void rowPlates (juce::Graphics& g)
         g.setColour (Colour (0x18ffffff));
         g.drawHorizontalLine ((int) (y + 28.0f), 366.0f, 1182.0f);
     }
-}
-
-void eye (juce::Graphics& g, Rectangle<float> lid)
-{
-    g.setColour (Colour (skin));
-    g.fillEllipse (lid.expanded (3.0f));
-    g.setColour (juce::Colours::white);
-    g.fillEllipse (lid);
-    g.setColour (Colour (ink));
-    g.fillEllipse (lid.withSizeKeepingCentre (lid.getWidth() * 0.5f, lid.getHeight() * 0.45f).translated (1.5f, 2.0f));
-    g.drawEllipse (lid, 1.2f);
-}
-
-/** Upper right: the generator holding the GENERATE ALL sign. */
-void generatorFigure (juce::Graphics& g)
-{
-    const Rectangle<float> area { 1536.0f, 147.0f, 211.0f, 204.0f };
-    plate (g, area, Colour (0xff2b1844), Colour (0xff1a0e2a), 14.0f, Colour (0xff6a44a0));
-    // Sign board: the GENERATE ALL hotspot lies over it.
-    const Rectangle<float> sign { 1548.0f, 300.0f, 180.0f, 42.0f };
-    g.setGradientFill (juce::ColourGradient (Colour (0xffff4f9a), sign.getX(), sign.getY(), Colour (0xffc8175f),
-                                             sign.getX(), sign.getBottom(), false));
-    g.fillRoundedRectangle (sign, 10.0f);
-    g.setColour (Colour (ink));
-    g.drawRoundedRectangle (sign, 10.0f, 2.0f);
-    g.setFont (bold (20.0f));
-    g.drawText ("GENERATE ALL", sign, juce::Justification::centred, false);
-    // Body and head.
-    g.setColour (Colour (0xff3fd9f0));
-    g.fillRoundedRectangle ({ 1618.0f, 256.0f, 64.0f, 48.0f }, 12.0f);
-    g.setColour (Colour (skin));
-    g.fillEllipse ({ 1610.0f, 196.0f, 80.0f, 74.0f });
-    g.setColour (Colour (ink));
-    g.drawEllipse ({ 1610.0f, 196.0f, 80.0f, 74.0f }, 2.0f);
-    eye (g, { 1631.5f, 214.5f, 15.5f, 25.0f });
-    eye (g, { 1651.5f, 212.5f, 15.5f, 25.0f });
-    juce::Path smile;
-    smile.addCentredArc (1650.0f, 246.0f, 14.0f, 8.0f, 0.0f, 2.2f, 4.1f, true);
-    g.strokePath (smile, juce::PathStrokeType (2.0f));
-    // Cap and hand.
-    g.setColour (Colour (0xffff9628));
-    g.fillRoundedRectangle ({ 1614.0f, 186.0f, 72.0f, 16.0f }, 6.0f);
-    g.setColour (Colour (skin));
-    g.fillEllipse ({ 1560.0f, 276.0f, 28.0f, 26.0f });
-    g.setColour (Colour (ink));
-    g.drawEllipse ({ 1560.0f, 276.0f, 28.0f, 26.0f }, 1.5f);
-}
-
-/** Lower left: the hammer figure. */
-void hammerFigure (juce::Graphics& g)
-{
-    const Rectangle<float> area { 8.0f, 652.0f, 207.0f, 234.0f };
-    plate (g, area, Colour (0xff2b1844), Colour (0xff1a0e2a), 14.0f, Colour (0xff6a44a0));
-    g.setColour (Colour (0xffff287b));
-    g.fillRoundedRectangle ({ 46.0f, 800.0f, 76.0f, 64.0f }, 14.0f);
-    g.setColour (Colour (skin));
-    g.fillEllipse ({ 34.0f, 712.0f, 100.0f, 92.0f });
-    g.setColour (Colour (ink));
-    g.drawEllipse ({ 34.0f, 712.0f, 100.0f, 92.0f }, 2.0f);
-    eye (g, { 62.0f, 736.0f, 15.5f, 25.0f });
-    eye (g, { 86.0f, 736.0f, 15.5f, 25.0f });
-    // Hammer.
-    g.setColour (Colour (0xff8a5a2b));
-    g.fillRoundedRectangle ({ 150.0f, 726.0f, 10.0f, 110.0f }, 4.0f);
-    g.setColour (Colour (0xffb8c0cc));
-    g.fillRoundedRectangle ({ 128.0f, 708.0f, 54.0f, 26.0f }, 5.0f);
-    g.setColour (Colour (ink));
-    g.drawRoundedRectangle ({ 128.0f, 708.0f, 54.0f, 26.0f }, 5.0f, 2.0f);
 }
 
 /** The printed MASTER knob; the meter arc stays outside its radius. */
@@ -189,7 +122,7 @@ void panelWells (juce::Graphics& g)
 
 namespace QuorvelArtwork
 {
-juce::Image drawBackground()
+juce::Image drawBackground (std::array<juce::Image, 7>* mascotSprites)
 {
     juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     juce::Graphics g (image);
@@ -197,10 +130,13 @@ juce::Image drawBackground()
     topBar (g);
     rowPlates (g);
     panelWells (g);
-    generatorFigure (g);
     masterKnob (g);
     effectRows (g);
-    hammerFigure (g);
+    // The figures are composed from the images the window animates them with.
+    const auto sprites = QuorvelMascotArt::drawSprites (image);
+    QuorvelMascotArt::composeAtRest (g, sprites);
+    if (mascotSprites != nullptr)
+        *mascotSprites = sprites;
     return image;
 }
 

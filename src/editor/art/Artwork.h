@@ -11,6 +11,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+
 namespace QuorvelArtwork
 {
 constexpr int width = 1752, height = 898;
@@ -19,8 +21,9 @@ constexpr int logoWidth = 262, logoHeight = 144;
 /** Centre and radius of the printed MASTER knob, design pixels. */
 constexpr float masterCentreX = 1649.0f, masterCentreY = 436.0f, masterRadius = 40.0f;
 
-/** The background picture. */
-juce::Image drawBackground();
+/** The background picture; also hands out the seven mascot images it was
+    composed from (plates and moving parts, QuorvelMascotArt order). */
+juce::Image drawBackground (std::array<juce::Image, 7>* mascotSprites = nullptr);
 
 /** The product name on its own transparent image. */
 juce::Image drawLogo();

@@ -1,41 +1,36 @@
 #pragma once
 
-// The generator mascot's motion state. The springs and the blink are not built
-// yet: a kick only restarts the clocks, so the mascot stays drawn at rest.
+// The generator mascot's motion: the two figures of the artwork squash, swing
+// and flash when a generate starts, and blink now and then. Plain record,
+// message thread only; an update allocates nothing. The blink intervals come
+// from the record's own generator, so a test can seed it.
 
-#include <array>
-#include <cmath>
+#include "editor/art/RubberHose.h"
+
+#include <juce_core/juce_core.h>
 
 struct QuorvelMascotFx
 {
+    using Spring = QuorvelRubberHose::Spring;
+
+    Spring genPose, genHeadKick, hammerPose, trHeadKick, extraKick;
     float sinceTrigger = 99.0f; // seconds since the last kick
     float strength = 1.0f;      // of the last kick
-    bool impulseFired = false;
-    float sinceHit = 99.0f;     // seconds since the hammer last hit
+    float sinceHit = 99.0f;     // seconds since the hit moment of the last kick
+    // No kick is pending at first: a new mascot must not fire the hit of a kick
+    // that never happened (its trigger clock starts long past the hit moment).
+    bool impulseFired = true;
+    float blinkClock = 99.0f; // seconds since the current blink began
     float blinkInterval = 2.2f;
-    float blinkClock = 99.0f;   // seconds into the current blink
-    std::array<float, 5> position {}, velocity {};
+    float blinkTimer = 0.0f;
+    juce::Random blinkRandom;
 
-    void kick (float kickStrength) noexcept
-    {
-        sinceTrigger = 0.0f;
-        strength = kickStrength;
-        impulseFired = false;
-    }
+    /** A generate: 1.0 for GENERATE ALL, 0.55 for a row's GENERATE. */
+    void kick (float kickStrength) noexcept;
 
-    void update (float dt) noexcept
-    {
-        sinceTrigger += dt;
-        sinceHit += dt;
-    }
+    void update (float dt) noexcept;
 
-    bool busy() const noexcept
-    {
-        if (sinceTrigger < 1.4f || blinkClock < 0.3f)
-            return true;
-        for (size_t i = 0; i < position.size(); ++i)
-            if (std::abs (position[i]) >= 0.004f || std::abs (velocity[i]) >= 0.032f)
-                return true;
-        return false;
-    }
+    /** Nothing moves, blinks or flashes: the figures painted into the artwork show
+        as they are. Velocities and positions compare by magnitude. */
+    bool atRest() const noexcept;
 };

@@ -1,0 +1,247 @@
+#include "editor/Overlays.h"
+
+#include "editor/EditorClock.h"
+#include "editor/PluginEditor.h"
+#include "editor/art/LogoSprites.h"
+
+// What lies above the child widgets: the feedback of the two drag gestures
+// between rows, the logo pulsing with the beat, the sprites, a peak pill per
+// row and the master meter. Stateless: every frame is drawn from the state the
+// timer, the drag gestures and the processor keep.
+
+namespace QuorvelOverlays
+{
+juce::String rowMoveLabel (int source, int target)
+{
+    if (target >= 0 && target != source)
+        return "MOVE TO ROW " + juce::String (target + 1);
+    return "DROP ON A ROW";
+}
+
+juce::String channelDragLabel (int target, bool mix)
+{
+    if (target < 0)
+        return "DROP ON A CHANNEL";
+    return mix ? "MIX HERE" : "COPY HERE";
+}
+
+float peakDb (float linear) noexcept
+{
+    if (! std::isfinite (linear) || linear <= 0.0f)
+        return -100.0f;
+    return std::max (20.0f * std::log10 (linear), -100.0f);
+}
+
+juce::String peakText (float db)
+{
+    if (! std::isfinite (db) || db <= -99.0f)
+        return "-inf";
+    return juce::String (db, 1);
+}
+
+juce::Colour segmentColour (float f) noexcept
+{
+    if (f > 0.9f)
+        return juce::Colour (meterRed);
+    if (f > 0.68f)
+        return juce::Colour (meterOrange);
+    return juce::Colour (meterYellow);
+}
+} // namespace QuorvelOverlays
+
+namespace
+{
+using namespace QuorvelOverlays;
+
+constexpr juce::uint32 labelBox = 0xe00b0f18, moveGreen = 0xff59f0a0, dragOrange = 0xffffa028;
+
+void labelAt (juce::Graphics& g, juce::Point<int> p, float width, juce::Colour colour, const juce::String& text)
+{
+    const juce::Rectangle<float> box ((float) p.x + 12.0f, (float) p.y + 6.0f, width, 18.0f);
+    g.setColour (juce::Colour (labelBox));
+    g.fillRoundedRectangle (box, 5.0f);
+    g.setColour (colour);
+    g.drawRoundedRectangle (box, 5.0f, 1.2f);
+    g.setFont (juce::Font (10.5f, juce::Font::bold));
+    g.drawText (text, box, juce::Justification::centred, true);
+}
+
+juce::Rectangle<float> rowBand (const EditorCanvas& c, int row)
+{
+    return juce::Rectangle<float> (12.0f, 145.0f + 56.0f * (float) row, 1508.0f, 56.0f) * c.scale
+        + juce::Point<float> (c.originX, c.originY);
+}
+} // namespace
+
+void QuorvelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (notice.isVisible())
+        return;
+    const bool mixerShown = mixer != nullptr && mixer->isVisible();
+    const EditorCanvas canvas (getWidth(), getHeight());
+    const float s = canvas.scale;
+
+    if (! mixerShown)
+        paintDragFeedback (g, canvas);
+
+    g.setOrigin (canvas.integerOrigin());
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    const float beatRead = processorRef.beatPhase.load (std::memory_order_relaxed);
+    const double beat = std::isfinite (beatRead) ? (double) beatRead : -1.0;
+
+    if (logoImage.isValid())
+    {
+        const double pulse = std::pow (1.0 - (beat - std::floor (beat)), 3.0);
+        const float k = 1.0f + 0.012f * (float) pulse;
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion ((juce::Rectangle<float> (0.0f, 0.0f, 262.0f, 144.0f) * s).toNearestInt());
+        const auto fit = juce::AffineTransform::scale (262.0f * s / (float) logoImage.getWidth(),
+                                                       144.0f * s / (float) logoImage.getHeight());
+        g.drawImageTransformed (logoImage, fit.scaled (k, k, 131.0f * s, 72.0f * s));
+    }
+
+    if (artworkCache.isValid())
+        paintLogoSprites (g, s, beat);
+    if (! mixerShown)
+        paintPeakPills (g, s);
+    paintMasterMeter (g, s);
+}
+
+void QuorvelAudioProcessorEditor::paintDragFeedback (juce::Graphics& g, const EditorCanvas& canvas)
+{
+    const float s = canvas.scale;
+    if (rowDragSource >= 0)
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.1f));
+        g.fillRoundedRectangle (rowBand (canvas, rowDragSource), 6.0f);
+        if (rowDragTarget >= 0 && rowDragTarget != rowDragSource)
+        {
+            const float edge = rowDragTarget > rowDragSource ? 55.0f : -1.0f;
+            g.setColour (juce::Colour (moveGreen));
+            g.fillRect (juce::Rectangle<float> (canvas.originX + 12.0f * s,
+                                                canvas.originY + (146.0f + 56.0f * (float) rowDragTarget + edge) * s - 2.0f,
+                                                1508.0f * s, 4.0f));
+        }
+        labelAt (g, rowDragPosition, 120.0f, juce::Colour (moveGreen), rowMoveLabel (rowDragSource, rowDragTarget));
+    }
+    if (channelDragRow >= 0)
+    {
+        if (channelDragTarget >= 0)
+        {
+            const auto band = rowBand (canvas, channelDragTarget);
+            g.setColour (juce::Colour (dragOrange).withAlpha (0.16f));
+            g.fillRoundedRectangle (band, 6.0f);
+            g.setColour (juce::Colour (dragOrange));
+            g.drawRoundedRectangle (band.reduced (1.0f), 6.0f, 2.0f);
+        }
+        labelAt (g, channelDragPointer.roundToInt(), 112.0f, juce::Colour (dragOrange),
+                 channelDragLabel (channelDragTarget, channelDragMix));
+    }
+}
+
+void QuorvelAudioProcessorEditor::paintLogoSprites (juce::Graphics& g, float s, double beat)
+{
+    const double t = QuorvelEditorClock::nowSeconds();
+    const bool fxShown = fxPanel.isVisible();
+    for (int row = 0; row < QuorvelLogoSprites::count; ++row)
+    {
+        const auto& image = logoSprites[(size_t) row];
+        const auto& e = QuorvelLogoSprites::kLogoSprites[(size_t) row];
+        if (! image.isValid())
+            continue;
+        if (logoImage.isValid() && (e.kind < 2 || (e.x <= 261 && e.y < 144)))
+            continue;
+        if (fxShown && e.x >= 1520 && e.y <= 499)
+            continue;
+        const auto m = QuorvelLogoSprites::motion (e, t, beat, s);
+        g.setOpacity (m.opacity);
+        g.drawImageTransformed (image, m.transform);
+    }
+    g.setOpacity (1.0f);
+}
+
+void QuorvelAudioProcessorEditor::paintPeakPills (juce::Graphics& g, float s)
+{
+    const juce::Font font (10.8f * s, juce::Font::bold);
+    for (int r = 0; r < rowCount; ++r)
+    {
+        const float y = 180.0f + 56.0f * (float) r;
+        const auto pill = juce::Rectangle<float> (294.0f, y, 60.0f, 18.0f) * s;
+        const juce::Colour c (laneRgb[(size_t) r]);
+        const float db = peakDb (processorRef.lanePeaks[(size_t) uiToEngineLane (r)].load (std::memory_order_relaxed));
+        const bool clipped = db > 0.0f;
+        g.setColour (clipped ? c : juce::Colour (0xff120d1c));
+        g.fillRoundedRectangle (pill, 5.0f * s);
+        g.setColour (juce::Colour (0xff05030a));
+        g.drawRoundedRectangle (pill, 5.0f * s, 1.4f * s);
+        if (! clipped)
+        {
+            g.setColour (c.withAlpha (0.7f));
+            g.drawRoundedRectangle (juce::Rectangle<float> (295.5f, y + 1.5f, 57.0f, 15.0f) * s, 4.0f * s, s);
+        }
+        g.setColour (clipped ? juce::Colour (0xff0b0907) : c.brighter (0.25f));
+        g.setFont (font);
+        g.drawText (peakText (db), pill, juce::Justification::centred, false);
+    }
+}
+
+void QuorvelAudioProcessorEditor::paintMasterMeter (juce::Graphics& g, float s)
+{
+    const bool clip = clipHold > 0;
+    const float m = std::max (masterMeter[0], masterMeter[1]);
+    const float h = std::max (masterHold[0], masterHold[1]);
+    const float pi = juce::MathConstants<float>::pi;
+    const juce::PathStrokeType arcStroke (2.4f * s, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+    for (int i = 0; i < 36; ++i)
+    {
+        const float f = (float) (i + 1) / 36.0f;
+        const float from = -0.75f * pi + 1.5f * pi * (float) i / 36.0f + 0.012f;
+        const float to = -0.75f * pi + 1.5f * pi * (float) (i + 1) / 36.0f - 0.012f;
+        juce::Path arc;
+        arc.addCentredArc (1649.0f * s, 436.0f * s, 49.8f * s, 49.8f * s, 0.0f, from, to, true);
+        const auto colour = segmentColour (f);
+        // The clip light: a segment whose fraction is 1 is red anyway, so while
+        // the clip holds the top segment is lit rather than merely red.
+        if (m >= f - 1.0f / 72.0f || (clip && i == 35))
+            g.setColour (colour);
+        else if (i == (int) std::floor (36.0f * h) && h > 0.02f)
+            g.setColour (juce::Colour (meterTip));
+        else
+            g.setColour (colour.withAlpha (0.13f));
+        g.strokePath (arc, arcStroke);
+    }
+
+    const auto box = juce::Rectangle<float> (1708.0f, 390.0f, 32.0f, 102.0f) * s;
+    g.setColour (juce::Colour (0xff0b0907));
+    g.fillRoundedRectangle (box, 3.0f * s);
+    g.setColour (juce::Colour (0xff6b5028));
+    g.drawRoundedRectangle (box, 3.0f * s, s);
+
+    const float p = 64.0f / 22.0f;
+    const float xs[2] = { 1711.5f, 1725.0f };
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        const int tip = juce::jlimit (0, 21, (int) std::floor (22.0f * masterHold[ch]));
+        for (int j = 0; j < 22; ++j)
+        {
+            const float f = (float) (j + 1) / 22.0f;
+            const auto colour = segmentColour (f);
+            if (masterFall[ch] >= f - 1.0f / 44.0f || (clip && j == 21))
+                g.setColour (colour);
+            else if (j == tip && masterHold[ch] > 0.02f)
+                g.setColour (juce::Colour (meterTip));
+            else
+                g.setColour (colour.withAlpha (0.12f));
+            g.fillRect (juce::Rectangle<float> (xs[ch], 460.0f - (float) (j + 1) * p + 0.7f, 11.0f, p - 1.4f) * s);
+        }
+    }
+
+    g.setColour (juce::Colour (masterPeakDb >= -0.05f ? meterRed : meterYellow));
+    g.setFont (juce::Font (10.5f * s, juce::Font::bold));
+    g.drawText (peakText (masterPeakDb), juce::Rectangle<float> (1708.0f, 465.0f, 32.0f, 13.0f) * s,
+                juce::Justification::centred, false);
+    g.setColour (juce::Colour (0xffc9a86a));
+    g.setFont (juce::Font (7.5f * s, juce::Font::bold));
+    g.drawText ("PEAK dB", juce::Rectangle<float> (1708.0f, 478.0f, 32.0f, 10.0f) * s, juce::Justification::centred,
+                false);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The two mascot figures of the artwork, cut into the images the window animates:
+// for each figure an opaque plate that holds everything that never moves, and
+// the moving parts on transparent images. The background is composed from the
+// same images at rest, so a redraw of a figure at rest gives the same pixels.
+
+#include "editor/art/MascotFx.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+namespace QuorvelMascotArt
+{
+/** Slots of the seven images, in the window's order. */
+enum Sprite
+{
+    genPlate = 0,
+    genHead,
+    genHand,
+    genCap,
+    trPlate,
+    trHammer,
+    trHead,
+    spriteCount
+};
+
+/** Where each image sits on the design canvas at rest. */
+juce::Point<int> restingPosition (int sprite) noexcept;
+
+/** The clip rectangles of the two figures (each plate's exact area). */
+inline const juce::Rectangle<int> upperClip { 1536, 147, 211, 204 };
+inline const juce::Rectangle<int> lowerClip { 8, 652, 207, 234 };
+
+/** Eye rectangles (design px) of the upper and the lower figure. */
+const std::array<juce::Rectangle<float>, 2>& upperEyes() noexcept;
+const std::array<juce::Rectangle<float>, 2>& lowerEyes() noexcept;
+
+/** The seven images. `background` is the artwork without the figures: each
+    plate starts as its crop, so the plates are opaque over their whole area. */
+std::array<juce::Image, spriteCount> drawSprites (const juce::Image& background);
+
+/** Each image's motion away from its resting position, in design pixels
+    (identity for the plates). */
+std::array<juce::AffineTransform, spriteCount> poses (const QuorvelMascotFx& mascot) noexcept;
+
+/** Draws both figures at rest into the background. */
+void composeAtRest (juce::Graphics& g, const std::array<juce::Image, spriteCount>& sprites);
+} // namespace QuorvelMascotArt

@@ -2,8 +2,8 @@
 
 // Entry points of the window's later parts: the waveform strips and their mouse
 // gestures and keys, the mascots in motion, the overlays, export and drag-out,
-// the groove and pack dialogs, the pack scope, the step editor, the mixer and
-// the waveform edit history. Until each is built it is a stand-in here that
+// the groove and pack dialogs, the pack scope, the step editor and the
+// waveform edit history. Until each is built it is a stand-in here that
 // does nothing (and reports nothing done), so every control that calls it is
 // already wired.
 
@@ -54,7 +54,6 @@ void QuorvelAudioProcessorEditor::showGrooveSaveDialog() {}
 void QuorvelAudioProcessorEditor::showGrooveLoadDialog() {}
 void QuorvelAudioProcessorEditor::showPackFolderChooser() {}
 void QuorvelAudioProcessorEditor::openStepEditor() {}
-void QuorvelAudioProcessorEditor::toggleMixer() {}
 void QuorvelAudioProcessorEditor::stepHistory (int, bool) {}
 void QuorvelAudioProcessorEditor::commitTrim (float, float) {}
 void QuorvelAudioProcessorEditor::performWaveEdit (int) {}

@@ -1,9 +1,8 @@
 #pragma once
 
-// The effect panels, the effect strip and the mixer under their own names. Their
-// controls are not built yet: each panel is a transparent component at its place
-// in the layout that keeps the callbacks the editor hands it and answers
-// refresh(); the mixer is a hidden component. They are replaced one by one.
+// The effect panels not built yet, under their own names: each is a transparent
+// component at its place in the layout that keeps the callbacks the editor hands
+// it and answers refresh(). They are replaced one by one.
 
 #include "processor/PluginProcessor.h"
 
@@ -42,41 +41,4 @@ class QuorvelTransientPanel : public QuorvelLanePanel
 class QuorvelPumpPanel : public QuorvelLanePanel
 {
     using QuorvelLanePanel::QuorvelLanePanel;
-};
-
-class QuorvelFxPanel : public QuorvelLanePanel
-{
-public:
-    using QuorvelLanePanel::QuorvelLanePanel;
-    std::function<void()> onClose;
-};
-
-class QuorvelFxStrip : public juce::Component
-{
-public:
-    explicit QuorvelFxStrip (QuorvelAudioProcessor& p) : processor (p) { setInterceptsMouseClicks (false, false); }
-
-    void refresh() {}
-
-    QuorvelAudioProcessor& processor;
-    std::function<int()> channel;
-    std::function<juce::Image()> artwork;
-    std::function<juce::Point<int>()> canvasOrigin;
-    std::function<void (int)> onToggle, onOpen;
-    int selectedEffect = -1;
-    int cachedEffectBits = -1;
-};
-
-class QuorvelMixer : public juce::Component
-{
-public:
-    /** The callbacks through which the mixer drives the rows. */
-    struct Bridge
-    {
-        std::function<void (int)> selectRow;
-    };
-
-    explicit QuorvelMixer (Bridge b) : bridge (std::move (b)) { setWantsKeyboardFocus (false); }
-
-    Bridge bridge;
 };

@@ -132,7 +132,9 @@ QuorvelFxPanel::QuorvelFxPanel (QuorvelAudioProcessor& p, std::function<int()> c
         knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff7846be));
         knob.onValueChange = [this, i]
         {
-            if (! syncing)
+            // A knob that setEffect hid (or a hidden panel) may still be under a
+            // drag; only a knob the user can see sends.
+            if (! syncing && knobs[(size_t) i].isVisible())
                 push (i);
         };
         knob.onDragStart = [this, i]
@@ -297,7 +299,7 @@ void QuorvelFxPanel::refresh()
 
 void QuorvelFxPanel::push (int row)
 {
-    if (effect < 0 || row < -1 || row >= slotCount)
+    if (effect < 0 || row < -1 || row >= slotCount || ! isVisible())
         return;
 
     // A drag belongs to the lane it started on: after a row change it sends nothing.

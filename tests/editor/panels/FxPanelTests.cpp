@@ -129,6 +129,7 @@ TEST (FxPanel, StereoMeterBarsAndRecordsKeepWhatOtherControlsDidNotChange)
     auto record = p.getChannelFx (rig.lane, QuorvelFx::stereo);
     record.on = true;
     record.v[3] = 123.4f; // BASS HZ, as automation leaves it
+    record.v[7] = 1.0f;   // BASS MONO on: the BASS HZ knob is live
     p.setChannelFx (rig.lane, QuorvelFx::stereo, record);
     panel.setEffect (QuorvelFx::stereo);
     EXPECT_TRUE (panel.styleButtons[0].isVisible());
@@ -169,7 +170,11 @@ TEST (FxPanel, AStereoKnobDragIsOneHostGestureEndedWhateverHappensMidDrag)
         ASSERT_TRUE (rig.window->isReady());
         auto& p = rig.processor;
         GestureCount first (hostParameter (p, "st4_bassHz"));
+        auto bassMono = p.getChannelFx (4, QuorvelFx::stereo);
+        bassMono.v[7] = 1.0f; // BASS HZ is live only with BASS MONO on
+        p.setChannelFx (4, QuorvelFx::stereo, bassMono);
         rig.panel->setEffect (QuorvelFx::stereo);
+        ASSERT_TRUE (rig.panel->knobs[3].isEnabled());
         const auto otherLane = p.getChannelFx (6, QuorvelFx::stereo);
 
         rig.window->press (bassHzKnob);

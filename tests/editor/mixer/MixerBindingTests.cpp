@@ -67,10 +67,10 @@ TEST (MixerBinding, ARowOrderAppliedMidFaderDragEndsIt)
     MixerShown m;
     m.mixer.mouseDown (pressAt (m.mixer, { 71.0f, 300.0f }));
     ASSERT_EQ (m.mixer.faderRow, 0);
-    const double before = m.e.row (0).volumeKnob.getValue();
     m.rig.processor.setRowOrder ({ { 5, 0, 2, 1, 3, 4, 6, 7, 8 } });
     m.rig.tick();
     EXPECT_EQ (m.mixer.faderRow, -1);
+    const double before = m.e.row (0).volumeKnob.getValue(); // the row now shows lane 5's volume
     m.mixer.mouseDrag (pressAt (m.mixer, { 71.0f, 200.0f }));
     EXPECT_EQ (m.e.row (0).volumeKnob.getValue(), before);
 }
@@ -100,6 +100,7 @@ TEST (MixerBinding, RowsOutsideTheTableChangeNothing)
     {
         SCOPED_TRACE (strip);
         b.setVolume (strip, 0.1f);
+        b.resetPeak (strip);
         b.setMuted (strip, true);
         b.setSoloed (strip, true);
         b.setPan (strip, 0.5f);

@@ -21,4 +21,3 @@ void QuorvelAudioProcessorEditor::showGrooveSaveDialog() {}
 void QuorvelAudioProcessorEditor::showGrooveLoadDialog() {}
 void QuorvelAudioProcessorEditor::showPackFolderChooser() {}
 void QuorvelAudioProcessorEditor::openStepEditor() {}
-void QuorvelAudioProcessorEditor::toggleMixer() {}

@@ -59,9 +59,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
                             + "  anim=" + juce::String (characterEngine.settings.enabled ? 1 : 0));
     startTimerHz (editorTimerHz);
 
-    QuorvelMixer::Bridge bridge;
-    bridge.selectRow = [this] (int r) { selectVisualChannel (r); };
-    mixer = std::make_unique<QuorvelMixer> (std::move (bridge));
+    mixer = std::make_unique<QuorvelMixer> (makeMixerBridge());
     mixer->setInterceptsMouseClicks (true, true);
     addChildComponent (*mixer);
     mixer->setBounds (designToPixels ({ 12, 144, 1508, 506 }));

@@ -28,9 +28,11 @@
 #include "editor/WaveformGeometry.h"
 #include "editor/art/MascotFx.h"
 #include "editor/art/RubberHose.h"
-#include "editor/panels/PanelStandIns.h"
-// The equaliser, transient-shaper and sidechain panels.
+// The effect panels, the effect strip and the mixer.
+#include "editor/mixer/Mixer.h"
 #include "editor/panels/EqPanel.h"
+#include "editor/panels/FxPanel.h"
+#include "editor/panels/FxStrip.h"
 #include "editor/panels/PumpPanel.h"
 #include "editor/panels/TransientPanel.h"
 #include "editor/widgets/AnimatedButton.h"
@@ -196,6 +198,11 @@ public:
         return rowViews[(size_t) juce::jlimit (0, 8, r)];
     }
     juce::Point<int> getLaidOutSize() const noexcept { return laidOutSize; }
+
+    //==============================================================================
+    // The mixer view over the rows: MIX, the key handler and the harness show and
+    // hide it (mixer/MixerBinding.cpp).
+    void toggleMixer();
 
 private:
     // Declared first so it is released last: every child draws its text in the
@@ -463,6 +470,11 @@ private:
     /** The lane's view when the lane lock could be taken; else `fallback`. */
     QuorvelAudioProcessor::SampleView viewOr (int lane, const QuorvelAudioProcessor::SampleView& fallback) const;
 
+    // The effect strip's and panel's callbacks (panels/EffectStripBinding.cpp) and
+    // the mixer's bridge to the rows (mixer/MixerBinding.cpp).
+    void configureEffectStrip();
+    QuorvelMixer::Bridge makeMixerBridge();
+
     // Later parts' entry points; stand-ins until they are built (EditorStandIns.cpp).
     void refreshLibrary();
     void showPackPicker();
@@ -477,7 +489,6 @@ private:
     void showGrooveLoadDialog();
     void showPackFolderChooser();
     void openStepEditor();
-    void toggleMixer();
     void stepHistory (int row, bool redo);
     void commitTrim (float start, float end);
     void performWaveEdit (int op);

@@ -155,6 +155,8 @@ void QuorvelAudioProcessorEditor::applyRowOrder()
     const auto previousViews = rowViews;
     rowOrder = processorRef.getRowOrder();
     rowOrderSeen = processorRef.rowOrderCounter.load();
+    if (mixer != nullptr && rowOrder != previousOrder)
+        mixer->endDrags(); // a fader or pan drag belongs to the lane it started on
     for (int r = 0; r < rowCount; ++r)
     {
         const int lane = rowOrder[(size_t) r];

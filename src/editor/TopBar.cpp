@@ -131,9 +131,7 @@ void QuorvelAudioProcessorEditor::configureTopBar()
     addChildComponent (fxPanel);
     fxStrip.artwork = [this] { return dimmedArtwork; };
     fxStrip.canvasOrigin = [this] { return stripCanvasOrigin(); };
-    fxStrip.onToggle = [] (int) {};
-    fxStrip.onOpen = [] (int) {};
-    fxPanel.onClose = [] {};
+    configureEffectStrip();
     addAndMakeVisible (fxStrip);
     addAndMakeVisible (transientPanel);
 

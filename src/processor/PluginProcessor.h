@@ -897,7 +897,7 @@ private:
 public:
 
     //==============================================================================
-    // Stereo host parameters (six per lane). getStereoParams takes no lock and is
+    // Stereo host parameters (nine per lane). getStereoParams takes no lock and is
     // safe on the audio thread; the others run on the message thread.
     QuorvelFx::Params getStereoParams (int lane) const noexcept;
     void setStereoParams (int lane, const QuorvelFx::Params& record, bool notify);
@@ -1079,8 +1079,7 @@ public:
     std::array<std::array<std::atomic<float>, 4>, laneCount> shaperBandGain {};
     std::array<std::atomic<float>, laneCount> shaperClip {};
 
-    // Stereo host parameters: slot 0 the switch, slots 1..8 the values v[0..7];
-    // null where no parameter exists (WIDTH, MAGIC, AUTO FIX).
+    // Stereo host parameters: slot 0 the switch, slots 1..8 the values v[0..7].
     std::array<std::array<juce::RangedAudioParameter*, 9>, laneCount> stereoParams {};
     std::array<std::array<std::atomic<bool>, 9>, laneCount> stereoGestureOpen {};
 

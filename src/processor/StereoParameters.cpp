@@ -3,14 +3,17 @@
 
 #include <cmath>
 
-// The stereo effect of every lane lives in six host parameters, so host
+// The stereo effect of every lane lives in nine host parameters, so host
 // automation reaches the audio thread at the next block. Slot 0 is the switch,
-// slots 1..8 the table values v[0..7]; WIDTH, MAGIC and AUTO FIX have none.
+// slots 1..8 the table values v[0..7]. WIDTH, MAGIC and AUTO FIX came last: they
+// are added after all the others, so the earlier parameters keep their indexes,
+// and a saved state without them gives them their defaults.
 
 namespace
 {
 constexpr int stereoEffect = QuorvelFx::stereo;
 constexpr int exposedRows[] = { 0, 3, 4, 6, 7 }; // CHARACTER, BASS HZ, MIX, OPEN, BASS MONO
+constexpr int laterRows[] = { 1, 2, 5 };          // WIDTH, MAGIC, AUTO FIX
 
 juce::String parameterName (int lane, const char* rowName)
 {
@@ -26,39 +29,44 @@ juce::String parameterId (int lane, const char* key)
 
 void QuorvelAudioProcessor::addStereoParameters()
 {
+    const auto addRow = [this] (int lane, int row)
+    {
+        const auto& spec = QuorvelFx::spec (stereoEffect, row);
+        const juce::ParameterID id { parameterId (lane, QuorvelFx::stereoKey (row)), 1 };
+        const auto name = parameterName (lane, spec.name);
+        std::unique_ptr<juce::RangedAudioParameter> parameter;
+
+        if (spec.choices != nullptr)
+        {
+            const auto labels = juce::StringArray::fromTokens (spec.choices, "|", "");
+            parameter = std::make_unique<juce::AudioParameterChoice> (id, name, labels, (int) spec.def);
+        }
+        else
+        {
+            juce::NormalisableRange<float> range (spec.min, spec.max);
+            if (spec.skewCentre > 0.0f)
+                range.setSkewForCentre (spec.skewCentre);
+            parameter = std::make_unique<juce::AudioParameterFloat> (
+                id, name, range, spec.def,
+                juce::AudioParameterFloatAttributes().withLabel (juce::String (spec.unit).trim()));
+        }
+
+        stereoParams[(size_t) lane][(size_t) row + 1] = parameter.get();
+        addParameter (parameter.release());
+    };
+
     for (int lane = 0; lane < laneCount; ++lane)
     {
         auto on = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { parameterId (lane, "on"), 1 },
                                                                juce::String (laneName (lane)) + " Stereo On", false);
         stereoParams[(size_t) lane][0] = on.get();
         addParameter (on.release());
-
         for (int row : exposedRows)
-        {
-            const auto& spec = QuorvelFx::spec (stereoEffect, row);
-            const juce::ParameterID id { parameterId (lane, QuorvelFx::stereoKey (row)), 1 };
-            const auto name = parameterName (lane, spec.name);
-            std::unique_ptr<juce::RangedAudioParameter> parameter;
-
-            if (spec.choices != nullptr)
-            {
-                const auto labels = juce::StringArray::fromTokens (spec.choices, "|", "");
-                parameter = std::make_unique<juce::AudioParameterChoice> (id, name, labels, (int) spec.def);
-            }
-            else
-            {
-                juce::NormalisableRange<float> range (spec.min, spec.max);
-                if (spec.skewCentre > 0.0f)
-                    range.setSkewForCentre (spec.skewCentre);
-                parameter = std::make_unique<juce::AudioParameterFloat> (
-                    id, name, range, spec.def,
-                    juce::AudioParameterFloatAttributes().withLabel (juce::String (spec.unit).trim()));
-            }
-
-            stereoParams[(size_t) lane][(size_t) row + 1] = parameter.get();
-            addParameter (parameter.release());
-        }
+            addRow (lane, row);
     }
+    for (int lane = 0; lane < laneCount; ++lane)
+        for (int row : laterRows)
+            addRow (lane, row);
 }
 
 QuorvelFx::Params QuorvelAudioProcessor::getStereoParams (int lane) const noexcept

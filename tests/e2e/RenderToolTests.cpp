@@ -23,7 +23,7 @@ TEST (RenderTool, HostsTheBuiltModuleAndWritesItsOutput)
                               home);
     ASSERT_EQ (run.exitCode, 0) << run.output;
     for (auto line : { "name: LUMBRANT", "vendor: Ferrovale", "category: Instrument|Synth", "version: 0.9.22",
-                       "output buses: Output (2)", "input buses: none", "parameters: 55" })
+                       "output buses: Output (2)", "input buses: none", "parameters: 82" })
         EXPECT_TRUE (run.output.contains (line)) << line << "\n" << run.output;
 
     juce::AudioFormatManager formats;

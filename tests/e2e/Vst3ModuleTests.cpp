@@ -79,7 +79,7 @@ TEST_F (Vst3Module, ExposesTheStereoParametersAndBypassOnly)
 {
     ASSERT_NE (plugin, nullptr);
     const auto& params = plugin->getParameters();
-    ASSERT_EQ (params.size(), 55);
+    ASSERT_EQ (params.size(), 82);
 
     struct Row { const char* key; const char* suffix; float normalisedDefault; };
     const Row rows[] = {
@@ -119,7 +119,18 @@ TEST_F (Vst3Module, ExposesTheStereoParametersAndBypassOnly)
             EXPECT_NEAR (p->getValue(), expected, 1.0e-3f);
         }
     }
-    EXPECT_EQ (params[54]->getName (128), "Bypass");
+    // WIDTH, MAGIC and AUTO FIX follow all the others, so those kept their indexes.
+    const std::pair<const char*, const char*> later[] = { { "width", "width" }, { "magic", "magic" }, { "fix", "auto fix" } };
+    for (int lane = 0; lane < 9; ++lane)
+        for (int r = 0; r < 3; ++r)
+        {
+            auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[54 + lane * 3 + r]);
+            ASSERT_NE (p, nullptr);
+            const auto id = "st" + juce::String (lane) + "_" + later[r].first;
+            EXPECT_EQ (p->getName (128), juce::String (lanes[lane]) + " Stereo " + later[r].second);
+            EXPECT_EQ (p->getParameterID(), juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu));
+        }
+    EXPECT_EQ (params[81]->getName (128), "Bypass");
     EXPECT_NE (parameterNamed ("Kick Stereo bass mono"), nullptr);
 }
 

@@ -128,18 +128,18 @@ TEST (EffectSettings, TheStereoRecordIsTheHostParametersWrittenOutsideTheLaneLoc
     auto stereo = p.getChannelFx (3, QuorvelFx::stereo);
     stereo.on = true;
     stereo.v[4] = 40.0f;  // MIX
-    stereo.v[1] = 150.0f; // WIDTH: no host parameter, reads 100
+    stereo.v[1] = 150.0f; // WIDTH has its host parameter too
     p.setChannelFx (3, QuorvelFx::stereo, stereo);
-    EXPECT_EQ (host.changes, 2);
+    EXPECT_EQ (host.changes, 3);
     const auto read = p.getChannelFx (3, QuorvelFx::stereo);
     EXPECT_TRUE (read.on);
     EXPECT_NEAR (read.v[4], 40.0f, 0.01f);
-    EXPECT_EQ (read.v[1], 100.0f);
+    EXPECT_NEAR (read.v[1], 150.0f, 0.01f);
 
     // The reset writes the defaults to the host, keeps the switch, and never holds
     // the lane lock while the host hears about it.
     p.resetChannelFx (3, QuorvelFx::stereo);
-    EXPECT_EQ (host.changes, 3) << "only MIX moved back";
+    EXPECT_EQ (host.changes, 5) << "only MIX and WIDTH moved back";
     EXPECT_EQ (host.lockBusy, 0);
     EXPECT_TRUE (p.getChannelFx (3, QuorvelFx::stereo).on);
     EXPECT_NEAR (p.getChannelFx (3, QuorvelFx::stereo).v[4], 100.0f, 0.01f);
@@ -150,8 +150,8 @@ TEST (EffectSettings, TheStereoRecordIsTheHostParametersWrittenOutsideTheLaneLoc
     p.stereoGesture (3, 5, false);
     p.stereoGesture (3, 5, false);
     p.stereoGesture (3, 7, false);
-    EXPECT_EQ (host.gestureBegins, 4); // a slot each from setChannelFx (2) and the reset (1), one from the panel
-    EXPECT_EQ (host.gestureEnds, 4);
+    EXPECT_EQ (host.gestureBegins, 6); // a slot each from setChannelFx (3) and the reset (2), one from the panel
+    EXPECT_EQ (host.gestureEnds, 6);
     p.removeListener (&host);
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/EffectSignals.h"
 #include "support/PlaybackRig.h"
+#include "support/StateFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,55 @@ TEST (LaneEffects, StereoHostParametersDriveTheWidener)
     setHostParameter (*p, "st3_mix", 0.0f);
     host.render (9600, 480);
     EXPECT_LT (sideEnergy (host.render (9600, 480), 0, 9600), 1.0e-12 * widened) << "MIX 0 gives the input back";
+}
+
+TEST (LaneEffects, StereoWidthMagicAndAutoFixPlayAndSurviveTheState)
+{
+    // WIDTH 0 takes the side and the pseudo side away: the widened lane is mono again.
+    const auto widthZeroPlaysMono = [] (QuorvelAudioProcessor& p)
+    {
+        HostRun host (p, rate, 120.0);
+        const double side = sideEnergy (host.render (9600, 480), 4800, 9600);
+        return side < 1.0e-9;
+    };
+
+    auto p = quietProcessor();
+    loopOn (*p, 3, [] (int, int i) { return 0.3f * (float) std::sin (i * 0.05); });
+    auto stereo = p->getChannelFx (3, QuorvelFx::stereo);
+    stereo.on = true;
+    stereo.v[1] = 0.0f;  // WIDTH
+    stereo.v[2] = 40.0f; // MAGIC
+    stereo.v[5] = 25.0f; // AUTO FIX
+    p->setChannelFx (3, QuorvelFx::stereo, stereo);
+    EXPECT_TRUE (widthZeroPlaysMono (*p));
+
+    const auto state = savedState (*p);
+    auto restored = quietProcessor();
+    loopOn (*restored, 3, [] (int, int i) { return 0.3f * (float) std::sin (i * 0.05); });
+    restoreState (*restored, state);
+    const auto read = restored->getChannelFx (3, QuorvelFx::stereo);
+    EXPECT_TRUE (read.on);
+    EXPECT_NEAR (read.v[1], 0.0f, 0.01f);
+    EXPECT_NEAR (read.v[2], 40.0f, 0.01f);
+    EXPECT_NEAR (read.v[5], 25.0f, 0.01f);
+    EXPECT_TRUE (widthZeroPlaysMono (*restored));
+
+    // A state saved before these three were host parameters lacks nothing they
+    // need: a missing value takes its default.
+    auto document = stateDocument (state);
+    int removed = 0;
+    for (auto* tune : document->getChildWithTagNameIterator ("TUNE"))
+        for (auto* fx : tune->getChildWithTagNameIterator ("FX"))
+            if (fx->getIntAttribute ("e") == QuorvelFx::stereo)
+                for (const char* key : { "p1", "p2", "p5" })
+                    removed += fx->hasAttribute (key) ? (fx->removeAttribute (key), 1) : 0;
+    EXPECT_GT (removed, 0);
+    auto old = quietProcessor();
+    restoreState (*old, stateBlock (*document));
+    const auto defaults = old->getChannelFx (3, QuorvelFx::stereo);
+    EXPECT_EQ (defaults.v[1], 100.0f);
+    EXPECT_EQ (defaults.v[2], 100.0f);
+    EXPECT_EQ (defaults.v[5], 100.0f);
 }
 
 TEST (LaneEffects, CompressorMetersReachThePanels)

@@ -112,7 +112,9 @@ TEST (Lifecycle, HostFacingFacts)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
     EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
-    EXPECT_EQ (processor.getParameters().size(), 54);
+    EXPECT_EQ (processor.getParameters().size(), 81);
+    // WIDTH, MAGIC and AUTO FIX came last, so the earlier parameters kept their indexes.
+    EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[54])->paramID, "st0_width");
 }
 
 TEST (Lifecycle, WritesItsLoadAndCloseLinesInOrder)

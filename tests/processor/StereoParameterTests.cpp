@@ -38,20 +38,21 @@ TEST (StereoParameters, WriteOnlyChangedSlotsWithGesturesUnlessThePanelHoldsOne)
 
     record.on = true;
     record.v[3] = 300.0f;
-    record.v[1] = 5.0f; // WIDTH has no parameter: ignored
+    record.v[1] = 5.0f; // WIDTH is a host parameter too
     processor.setStereoParams (4, record, true);
-    EXPECT_EQ (host.changes, 2);
-    EXPECT_EQ (host.gestureBegins, 2);
-    EXPECT_EQ (host.gestureEnds, 2);
+    EXPECT_EQ (host.changes, 3);
+    EXPECT_EQ (host.gestureBegins, 3);
+    EXPECT_EQ (host.gestureEnds, 3);
     EXPECT_NEAR (processor.getStereoParams (4).v[3], 300.0f, 0.01f);
+    EXPECT_NEAR (processor.getStereoParams (4).v[1], 5.0f, 0.01f);
     EXPECT_TRUE (processor.getStereoParams (4).on);
 
     processor.stereoGesture (4, 5, true);
     record.v[4] = 40.0f;
     processor.setStereoParams (4, record, true);
     processor.stereoGesture (4, 5, false);
-    EXPECT_EQ (host.gestureBegins, 3) << "the panel's own gesture only";
-    EXPECT_EQ (host.gestureEnds, 3);
+    EXPECT_EQ (host.gestureBegins, 4) << "the panel's own gesture only";
+    EXPECT_EQ (host.gestureEnds, 4);
 
     record.v[6] = 10.0f;
     const int before = host.changes;

@@ -32,9 +32,57 @@ juce::Component* alwaysShownPanel (QuorvelAudioProcessorEditor& editor, const ju
 
 juce::String unsupported (const Request& request)
 {
-    if (request.show.isNotEmpty() && ! juce::StringArray { "eq", "sidechain", "transient" }.contains (request.show))
+    // Built so far: the three lane panels, the effect panel on effect n and the mixer.
+    const bool built = juce::StringArray { "eq", "sidechain", "transient", "mixer" }.contains (request.show)
+                    || request.show.startsWith ("fx:");
+    if (request.show.isNotEmpty() && ! built)
         return "not built yet: --show " + request.show;
     return {};
+}
+
+namespace
+{
+/** Opens what --show names as a user would; the shown component, or null. */
+juce::Component* openShown (QuorvelAudioProcessorEditor& editor, const juce::String& show)
+{
+    if (show == "mixer")
+    {
+        editor.toggleMixer();
+        return editor.mixer.get();
+    }
+    if (show.startsWith ("fx:"))
+    {
+        // A click on the row's switch when the effect is off (it switches on and
+        // opens its panel), else on the row's right part.
+        const int effect = show.fromFirstOccurrenceOf (":", false, false).getIntValue();
+        auto& strip = editor.fxStrip;
+        const int lane = editor.uiToEngineLane (editor.getSelectedRow());
+        const bool on = editor.processorRef.getChannelFx (lane, effect).on;
+        const auto row = strip.rowBounds (effect);
+        const int x = on ? strip.getWidth() * 150 / 200 : strip.getWidth() * 26 / 200;
+        clickThroughPeer (strip, { x, row.getCentreY() });
+        return &editor.fxPanel;
+    }
+    return alwaysShownPanel (editor, show);
+}
+} // namespace
+
+void clickThroughPeer (juce::Component& component, juce::Point<int> at, juce::ModifierKeys modifiers)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return;
+    const auto global = component.localPointToGlobal (at);
+    const auto inPeer = peer->globalToLocal (global.toFloat());
+    const auto time = juce::Time::currentTimeMillis();
+    juce::Desktop::setMousePosition (global);
+    for (const auto mods : { modifiers, modifiers.withFlags (juce::ModifierKeys::leftButtonModifier), modifiers })
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 juce::String displayProblem()
@@ -133,6 +181,12 @@ void EditorWindow::tick()
 {
     QuorvelEditorClock::tick();
     editorComponent->timerCallback();
+    // The compressor graph's and the mixer's own timers, once per frame while they run.
+    auto& graph = editorComponent->fxPanel.compGraph;
+    if (graph.isTimerRunning())
+        graph.timerCallback();
+    if (auto* mixer = editorComponent->mixer.get(); mixer != nullptr && mixer->isTimerRunning())
+        mixer->timerCallback();
 }
 
 int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, double bpm, double sampleRate,
@@ -157,6 +211,7 @@ int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, do
     resizeAsHost (window.editor(), request.width, request.height);
     if (request.selectRow >= 0)
         window.editor().selectVisualChannel (request.selectRow);
+    auto* shown = openShown (window.editor(), request.show);
 
     {
         GroovePlayer player (processor, bpm, sampleRate, blockSize);
@@ -170,13 +225,13 @@ int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, do
     const auto image = snapshot (window.editor());
     if (const auto problem = writePng (image, file); problem.isNotEmpty())
         return fail (problem);
-    out << "editor png: " << shownName << " " << image.getWidth() << "x" << image.getHeight() << std::endl;
-    if (auto* panel = alwaysShownPanel (window.editor(), request.show))
+    if (shown != nullptr)
     {
-        const auto r = window.editor().getLocalArea (panel, panel->getLocalBounds());
-        out << "panel " << request.show << ": " << r.getX() << " " << r.getY() << " " << r.getWidth() << " "
-            << r.getHeight() << std::endl;
+        const auto r = window.editor().getLocalArea (shown, shown->getLocalBounds());
+        out << "panel " << request.show.upToFirstOccurrenceOf (":", false, false) << ": " << r.getX() << " " << r.getY()
+            << " " << r.getWidth() << " " << r.getHeight() << std::endl;
     }
+    out << "editor png: " << shownName << " " << image.getWidth() << "x" << image.getHeight() << std::endl;
     return 0;
 }
 } // namespace lumbrant::snapshot

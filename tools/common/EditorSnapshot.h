@@ -47,6 +47,10 @@ juce::String displayProblem();
     window has the keyboard focus. False when that did not happen in time. */
 bool showOnDesktop (juce::Component& component, int timeoutMs = 5000);
 
+/** A left click at `at` (component pixels, with `modifiers` held) through the
+    component's window peer, as the display delivers one. */
+void clickThroughPeer (juce::Component& component, juce::Point<int> at, juce::ModifierKeys modifiers = {});
+
 /** Resizes an editor as a host does: the size passes its constrainer first. */
 void resizeAsHost (juce::AudioProcessorEditor& editor, int width, int height);
 

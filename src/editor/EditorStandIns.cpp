@@ -38,22 +38,6 @@ void QuorvelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
                  juce::RectanglePlacement::stretchToFit);
 }
 
-void QuorvelAudioProcessorEditor::refreshLibrary() {}
-void QuorvelAudioProcessorEditor::showPackPicker() {}
-void QuorvelAudioProcessorEditor::showScopeContextMenu() {}
-void QuorvelAudioProcessorEditor::stepPackScope (int) {}
-void QuorvelAudioProcessorEditor::chooseExportDestination (int, bool) {}
-void QuorvelAudioProcessorEditor::showExportMenu (int) {}
-bool QuorvelAudioProcessorEditor::copyAudioToClipboard (int)
-{
-    return false;
-}
-void QuorvelAudioProcessorEditor::dragOutAudio (int) {}
-void QuorvelAudioProcessorEditor::dragOutMidi (int) {}
-void QuorvelAudioProcessorEditor::showGrooveSaveDialog() {}
-void QuorvelAudioProcessorEditor::showGrooveLoadDialog() {}
-void QuorvelAudioProcessorEditor::showPackFolderChooser() {}
-void QuorvelAudioProcessorEditor::openStepEditor() {}
 void QuorvelAudioProcessorEditor::toggleMixer() {}
 void QuorvelAudioProcessorEditor::stepHistory (int, bool) {}
 void QuorvelAudioProcessorEditor::commitTrim (float, float) {}

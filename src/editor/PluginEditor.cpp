@@ -83,6 +83,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
 {
     stopTimer();
+    closeDialogs();
     fadeInKnob.setLookAndFeel (nullptr);
     fadeOutKnob.setLookAndFeel (nullptr);
     zoomSlider.setLookAndFeel (nullptr);

@@ -29,6 +29,7 @@ struct Request
     int ticks = 30;        // editor timer ticks, each after 1/30 s of the groove
     juce::String show;     // a panel or dialog to open first; empty for none
     int selectRow = -1;    // screen row to select first; -1 for none
+    juce::File updateDocument; // answers the update check with this file's text; none: no check
 };
 
 /** The names --show accepts. */

@@ -43,7 +43,8 @@ void QuorvelAudioProcessorEditor::useSeam (std::unique_ptr<EditorSeam> replaceme
 void QuorvelAudioProcessorEditor::closeDialogs()
 {
     // Deleted here and now: a call-out box's dismiss() would only post its deletion.
-    delete packCallOut.getComponent();
+    packCallOut.reset();
+    packPicker.reset();
     delete stepDialog.getComponent();
     fileDialogs.reset();
     exportActions.reset();

@@ -109,7 +109,7 @@ void QuorvelAudioProcessorEditor::showScopeContextMenu()
 
 void QuorvelAudioProcessorEditor::showPackPicker()
 {
-    delete packCallOut.getComponent();
+    packCallOut.reset();
     auto picker = std::make_unique<PackPicker> (processorRef.getLibraryPackNames(), packOrder,
                                                 processorRef.getLibraryScopeSet());
     juce::Component::SafePointer<QuorvelAudioProcessorEditor> safe (this);
@@ -126,5 +126,9 @@ void QuorvelAudioProcessorEditor::showPackPicker()
         if (safe != nullptr)
             safe->deleteLibraryPack (pack);
     };
-    packCallOut = &juce::CallOutBox::launchAsynchronously (std::move (picker), packScopeBox.getScreenBounds(), nullptr);
+    // Owned here rather than by the box, so the editor can close it at once when
+    // it goes; a click outside only hides it (it is deleted at the next opening).
+    packPicker = std::move (picker);
+    packCallOut = std::make_unique<juce::CallOutBox> (*packPicker, packScopeBox.getScreenBounds(), nullptr);
+    packCallOut->enterModalState (true, nullptr, false);
 }

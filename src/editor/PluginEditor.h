@@ -24,6 +24,7 @@
 #include "editor/EditorCanvas.h"
 #include "editor/ExportActions.h"
 #include "editor/FileDialogs.h"
+#include "editor/PackPicker.h"
 #include "editor/Notice.h"
 #include "editor/SharedLook.h"
 #include "editor/UpdateBanner.h"
@@ -318,7 +319,8 @@ public:
     std::unique_ptr<EditorSeam> seam = std::make_unique<DesktopSeam> (*this, notice, fileChooser);
     std::unique_ptr<ExportActions> exportActions = makeExportActions();
     std::unique_ptr<FileDialogs> fileDialogs = makeFileDialogs();
-    juce::Component::SafePointer<juce::CallOutBox> packCallOut;
+    std::unique_ptr<PackPicker> packPicker;       // while its box is open (or was last)
+    std::unique_ptr<juce::CallOutBox> packCallOut; // modal, hidden when dismissed; deleted here
     juce::Component::SafePointer<juce::DocumentWindow> stepDialog;
     std::unique_ptr<ExportActions> makeExportActions();
     std::unique_ptr<FileDialogs> makeFileDialogs();

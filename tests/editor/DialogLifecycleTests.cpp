@@ -17,13 +17,13 @@ TEST (DialogLifecycle, ClosingTheWindowClosesItsDialogsAndLateAnswersDoNothing)
     const auto pack = freshFolder ("packs").getChildFile ("Only Pack");
     pack.createDirectory();
     rig.processor.addLibraryFolder (pack);
-    rig.tick();
+    rig.editor().packsAdded();
 
     auto& editor = rig.editor();
     editor.packScopeBox.onClick();
-    juce::Component::SafePointer<juce::Component> callOut (editor.packCallOut.getComponent());
+    juce::Component::SafePointer<juce::Component> callOut (editor.packCallOut.get());
     ASSERT_NE (callOut.getComponent(), nullptr);
-    auto* picker = dynamic_cast<PackPicker*> (callOut->getChildComponent (0));
+    auto* picker = editor.packPicker.get();
     ASSERT_NE (picker, nullptr);
     // The DELETE menu of the picker's first row, opened as a right-click does.
     const auto rowArea = picker->list.getRowPosition (0, true);

@@ -18,8 +18,8 @@ struct PackRig
     EditorRig rig;
     juce::File root = freshFolder ("packs");
 
-    /** Registers empty pack folders with these names, in this order; the window
-        learns of them on its next tick. */
+    /** Registers empty pack folders with these names, in this order, and tells
+        the window as ADD PACKS does. */
     void addPacks (std::initializer_list<const char*> names)
     {
         int n = 0;
@@ -29,7 +29,7 @@ struct PackRig
             folder.createDirectory();
             rig.processor.addLibraryFolder (folder);
         }
-        rig.tick();
+        rig.editor().packsAdded(); // what ADD PACKS does once the folders are registered
     }
 
     QuorvelAudioProcessorEditor& editor() { return rig.editor(); }
@@ -39,8 +39,7 @@ struct PackRig
     PackPicker* openPicker()
     {
         editor().packScopeBox.onClick();
-        auto* box = editor().packCallOut.getComponent();
-        return box != nullptr ? dynamic_cast<PackPicker*> (box->getChildComponent (0)) : nullptr;
+        return editor().packCallOut != nullptr && editor().packCallOut->isVisible() ? editor().packPicker.get() : nullptr;
     }
 };
 } // namespace
@@ -106,9 +105,10 @@ TEST (PackScope, ThePickerSearchesTicksAndDeletesWithoutTouchingFiles)
     EXPECT_EQ (r.boxText(), "2 PACKS SELECTED");
 
     // Right-click with several packs in scope opens the picker, not DELETE.
-    delete r.editor().packCallOut.getComponent();
+    r.editor().packCallOut->exitModalState (0);
+    r.editor().packCallOut->setVisible (false);
     r.editor().packScopeBox.onContextClick();
-    picker = dynamic_cast<PackPicker*> (r.editor().packCallOut->getChildComponent (0));
+    picker = r.editor().packPicker.get();
     ASSERT_NE (picker, nullptr);
 
     picker->deleteMenuResult (2, 1);

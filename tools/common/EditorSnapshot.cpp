@@ -174,8 +174,7 @@ juce::Component* showDialog (QuorvelAudioProcessorEditor& editor, const juce::St
     if (name == "packs")
     {
         editor.packScopeBox.onClick();
-        auto* box = editor.packCallOut.getComponent();
-        return box != nullptr ? box->getChildComponent (0) : nullptr;
+        return editor.packPicker.get();
     }
     if (name == "steps")
     {

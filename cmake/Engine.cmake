@@ -81,3 +81,7 @@ set_target_properties(Lumbrant PROPERTIES
 # off the shared definitions so changing it rebuilds one file.
 set_source_files_properties("${CMAKE_SOURCE_DIR}/src/editor/ChannelRows.cpp"
     PROPERTIES COMPILE_DEFINITIONS "LUMBRANT_SUPPORT_EMAIL=\"${LUMBRANT_SUPPORT_EMAIL}\"")
+
+# Only the update check names the update server and the product page.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/editor/UpdateCheck.cpp"
+    PROPERTIES COMPILE_DEFINITIONS "LUMBRANT_UPDATE_URL=\"${LUMBRANT_UPDATE_URL}\";LUMBRANT_PRODUCT_URL=\"${LUMBRANT_PRODUCT_URL}\"")

@@ -11,6 +11,7 @@ packages=(
     xvfb xauth fonts-dejavu-core libx11-dev
     lame librubberband-dev lmms-common
     sox midicsv aubio-tools
+    xclip
 )
 
 missing=()

@@ -84,6 +84,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
 {
     stopTimer();
+    closeDialogs();
     fadeInKnob.setLookAndFeel (nullptr);
     fadeOutKnob.setLookAndFeel (nullptr);
     zoomSlider.setLookAndFeel (nullptr);

@@ -20,7 +20,11 @@
 // The timer base is public so the snapshot harness and tests can tick the
 // window frame by frame with the editor clock.
 
+#include "editor/DesktopSeam.h"
 #include "editor/EditorCanvas.h"
+#include "editor/ExportActions.h"
+#include "editor/FileDialogs.h"
+#include "editor/PackPicker.h"
 #include "editor/Notice.h"
 #include "editor/SharedLook.h"
 #include "editor/UpdateBanner.h"
@@ -320,6 +324,28 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;
     LumbrantNotice notice;
     LumbrantUpdate::Banner updateBanner;
+
+    //==============================================================================
+    // Export, file dialogs, pack scope and step editor (ExportMenu.cpp,
+    // PackScope.cpp, StepEditor.cpp). Message thread. The seam owns the open file
+    // chooser and replace question; the editor closes the pack picker's call-out
+    // box and the step dialog in its destructor (closeDialogs), so no answer or
+    // timer of theirs outlives it.
+    std::unique_ptr<EditorSeam> seam = std::make_unique<DesktopSeam> (*this, notice, fileChooser);
+    std::unique_ptr<ExportActions> exportActions = makeExportActions();
+    std::unique_ptr<FileDialogs> fileDialogs = makeFileDialogs();
+    std::unique_ptr<PackPicker> packPicker;       // while its box is open (or was last)
+    std::unique_ptr<juce::CallOutBox> packCallOut; // modal, hidden when dismissed; deleted here
+    juce::Component::SafePointer<juce::DocumentWindow> stepDialog;
+    std::unique_ptr<ExportActions> makeExportActions();
+    std::unique_ptr<FileDialogs> makeFileDialogs();
+    /** Puts another seam in place of the desktop one (tests answer the dialogs). */
+    void useSeam (std::unique_ptr<EditorSeam> replacement);
+    void closeDialogs();
+    void updateScopeLabel();
+    void deleteLibraryPack (int pack);
+    /** The ADD PACKS answer's effect on the window (FileDialogs::onPacksAdded). */
+    void packsAdded();
 
     // Owned by the poll timer.
     int libraryChangeSeen = 0;

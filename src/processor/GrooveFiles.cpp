@@ -44,10 +44,16 @@ bool QuorvelAudioProcessor::loadGrooveFromFile (const juce::File& file)
 {
     try
     {
-        const auto size = file.getSize();
-        if (! QuorvelFiles::isRegularFile (file) || size < 9 || size > grooveFileByteLimit)
+        // A named pipe passes existsAsFile and would block the open: regular files only.
+        if (! QuorvelFiles::isRegularFile (file))
         {
-            appendLog ("GROOVE not loaded (missing, empty or too large): " + file.getFullPathName());
+            appendLog ("GROOVE load refused  not a regular file  " + file.getFullPathName());
+            return false;
+        }
+        const auto size = file.getSize();
+        if (size < 9 || size > grooveFileByteLimit)
+        {
+            appendLog ("GROOVE load refused  empty or too large  " + file.getFullPathName());
             return false;
         }
 
@@ -57,7 +63,7 @@ bool QuorvelAudioProcessor::loadGrooveFromFile (const juce::File& file)
         if (! in.openedOk() || in.read (head, (int) sizeof (head)) != (int) sizeof (head)
             || juce::ByteOrder::swapIfBigEndian (head[0]) != QuorvelStateContainer::magic)
         {
-            appendLog ("GROOVE not loaded (not a groove file): " + file.getFullPathName());
+            appendLog ("GROOVE load refused  not a groove file  " + file.getFullPathName());
             return false;
         }
 
@@ -67,14 +73,14 @@ bool QuorvelAudioProcessor::loadGrooveFromFile (const juce::File& file)
         const auto rest = (int) (size - (juce::int64) sizeof (head));
         if (in.read (static_cast<char*> (bytes.getData()) + sizeof (head), rest) != rest)
         {
-            appendLog ("GROOVE not loaded (unreadable): " + file.getFullPathName());
+            appendLog ("GROOVE load refused  unreadable  " + file.getFullPathName());
             return false;
         }
 
         const auto document = QuorvelStateContainer::parse (bytes.getData(), bytes.getSize());
         if (document.root == nullptr || ! document.root->hasTagName ("QUORVEL_LIBRARY"))
         {
-            appendLog ("GROOVE not loaded (not a groove file): " + file.getFullPathName());
+            appendLog ("GROOVE load refused  not a groove file  " + file.getFullPathName());
             return false;
         }
 
@@ -84,7 +90,7 @@ bool QuorvelAudioProcessor::loadGrooveFromFile (const juce::File& file)
     }
     catch (...)
     {
-        appendLog ("GROOVE not loaded (out of memory): " + file.getFullPathName());
+        appendLog ("GROOVE load refused  out of memory  " + file.getFullPathName());
         return false;
     }
 }

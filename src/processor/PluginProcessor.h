@@ -342,6 +342,12 @@ public:
     bool tryGetChannelSampleInfo (int lane, ChannelSampleInfo& out) const;
 
     //==============================================================================
+    // Export's read of the sample facts (BlockingReads.cpp). Message thread. Waits
+    // for `laneLock`: an export must not take a lane that a worker is busy with
+    // for an empty one. The empty record outside 0..8.
+    ChannelSampleInfo getChannelSampleInfoBlocking (int lane) const;
+
+    //==============================================================================
     // Log. Any thread but the audio thread.
     void appendLog (const juce::String& message);
     /** $HOME/.config/Quorvel on Linux: the log, library list, index cache and report. */

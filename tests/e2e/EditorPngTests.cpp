@@ -68,7 +68,6 @@ TEST (EditorPng, RefusesBadRequestsAndAMissingDisplay)
         { { "--editor-png", "a.png", "--show", "banana" }, {}, "--show needs one of", 2, true },
         { { "--size", "800x400" }, {}, "go with --editor-png", 2, true },
         { { "--editor-png", "a.png", "--export-wav", "a.wav" }, {}, "cannot be combined with --export-wav", 2, true },
-        { { "--editor-png", "a.png", "--show", "steps" }, {}, "not built yet: --show steps", 1, false },
         { { "--editor-png", "a.png" }, { "-u", "DISPLAY" }, "xvfb-run -a", 1, false },
     };
     for (const auto& c : cases)

@@ -80,19 +80,6 @@ TEST (PluginEditor, HarnessWritesThePictureAfterTheTicks)
     EXPECT_EQ (image.getHeight(), 513);
     EXPECT_TRUE (processor.hostPlaying.load()) << "the groove played with a running transport";
     EXPECT_EQ (processor.getActiveEditor(), nullptr) << "the window closed again";
-
-    struct Case { juce::String show; int row; const char* message; };
-    const Case refused[] = { { "steps", -1, "not built yet: --show steps" } };
-    for (const auto& c : refused)
-    {
-        request.show = c.show;
-        request.selectRow = c.row;
-        std::ostringstream quiet, problem;
-        EXPECT_EQ (lumbrant::snapshot::writeEditorPng (processor, request, 124.0, 44100.0, 512, png, "x.png", quiet,
-                                                       problem),
-                   1);
-        EXPECT_NE (problem.str().find (c.message), std::string::npos) << problem.str();
-    }
 }
 
 TEST (PluginEditor, TicksRunTheWindowTimerOnTheManualClock)

@@ -30,15 +30,6 @@ juce::Component* alwaysShownPanel (QuorvelAudioProcessorEditor& editor, const ju
 }
 } // namespace
 
-juce::String unsupported (const Request& request)
-{
-    // Built so far: the three lane panels, the effect panel on effect n and the mixer.
-    const bool built = juce::StringArray { "eq", "sidechain", "transient", "mixer" }.contains (request.show)
-                    || request.show.startsWith ("fx:");
-    if (request.show.isNotEmpty() && ! built)
-        return "not built yet: --show " + request.show;
-    return {};
-}
 
 namespace
 {
@@ -189,6 +180,72 @@ void EditorWindow::tick()
         mixer->timerCallback();
 }
 
+namespace
+{
+/** While it lives, the window's update check (if a document is given) reads
+    that document at once instead of asking a server. */
+class UpdateAnswer
+{
+public:
+    explicit UpdateAnswer (const juce::File& document) : saved (LumbrantUpdate::config())
+    {
+        if (document == juce::File())
+            return;
+        auto& config = LumbrantUpdate::config();
+        config.updateUrl = "https://update.invalid/";
+        config.waitMs = 0;
+        config.makeFetch = [text = document.loadFileAsString()]
+        {
+            struct FileFetch : LumbrantUpdate::Fetch
+            {
+                explicit FileFetch (juce::String t) : body (std::move (t)) {}
+                bool get (const juce::URL&, juce::String& out, const std::function<bool()>&) override
+                {
+                    out = body;
+                    return body.length() <= maxBytes;
+                }
+                void cancel() override {}
+                juce::String body;
+            };
+            return std::make_unique<FileFetch> (text);
+        };
+    }
+    ~UpdateAnswer() { LumbrantUpdate::config() = saved; }
+
+    /** Waits for the check to finish, then runs the banner's timer once. */
+    void show (QuorvelAudioProcessorEditor& editor) const
+    {
+        const auto& checker = editor.updateBanner.getChecker();
+        if (checker == nullptr)
+            return;
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+        while (checker->hasThread() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            juce::Thread::sleep (2);
+        editor.updateBanner.timerCallback();
+    }
+
+private:
+    LumbrantUpdate::Config saved;
+};
+
+/** The component the picture shows: the editor, or the dialog --show opens. */
+juce::Component* showDialog (QuorvelAudioProcessorEditor& editor, const juce::String& name)
+{
+    if (name == "packs")
+    {
+        editor.packScopeBox.onClick();
+        return editor.packPicker.get();
+    }
+    if (name == "steps")
+    {
+        editor.editStepsButton.onClick();
+        auto* dialog = editor.stepDialog.getComponent();
+        return dialog != nullptr ? dialog->getContentComponent() : nullptr;
+    }
+    return &editor;
+}
+} // namespace
+
 int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, double bpm, double sampleRate,
                     int blockSize, const juce::File& file, const juce::String& shownName, std::ostream& out,
                     std::ostream& err)
@@ -199,12 +256,11 @@ int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, do
         return 1;
     };
 
-    if (const auto problem = unsupported (request); problem.isNotEmpty())
-        return fail (problem);
     if (const auto problem = displayProblem(); problem.isNotEmpty())
         return fail (problem);
 
     const QuorvelEditorClock::ScopedManual clock;
+    const UpdateAnswer updateAnswer (request.updateDocument);
     EditorWindow window (processor);
     if (! window.isOpen())
         return fail ("the editor window did not open on the X display");
@@ -222,7 +278,13 @@ int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, do
         }
     }
 
-    const auto image = snapshot (window.editor());
+    updateAnswer.show (window.editor());
+    // A dialog opens after the groove has played and is pictured alone; a panel
+    // or the mixer is pictured in the window and named by its rectangle there.
+    auto* pictured = showDialog (window.editor(), request.show);
+    if (pictured == nullptr)
+        return fail ("the " + request.show + " dialog did not open");
+    const auto image = snapshot (*pictured);
     if (const auto problem = writePng (image, file); problem.isNotEmpty())
         return fail (problem);
     if (shown != nullptr)

@@ -29,14 +29,11 @@ struct Request
     int ticks = 30;        // editor timer ticks, each after 1/30 s of the groove
     juce::String show;     // a panel or dialog to open first; empty for none
     int selectRow = -1;    // screen row to select first; -1 for none
+    juce::File updateDocument; // answers the update check with this file's text; none: no check
 };
 
 /** The names --show accepts. */
 const juce::StringArray& showNames();
-
-/** Why this request cannot be served by this build ("not built yet: ..."),
-    or empty when it can. */
-juce::String unsupported (const Request& request);
 
 /** Empty when windows can be opened on an X display; otherwise the reason,
     naming `xvfb-run -a` as the way to run without a desktop. */

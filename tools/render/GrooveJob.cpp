@@ -1,6 +1,7 @@
 #include "GrooveJob.h"
 
 #include "DemoPack.h"
+#include "EditorActions.h"
 #include "LaneOptions.h"
 #include "common/EditorSnapshot.h"
 #include "common/GenerationRequests.h"
@@ -430,6 +431,9 @@ int runGrooveJob (const Options& options)
         juce::MidiBuffer midi;
         processor->processBlock (stopped, midi);
     }
+
+    if (options.hasEditorActions())
+        return runEditorActions (*processor, options);
 
     if (options.editorPngName.isNotEmpty())
         return snapshot::writeEditorPng (*processor, options.editor, options.bpm, rate, blockSize,

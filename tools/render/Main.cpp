@@ -30,15 +30,14 @@ int main (int argc, char** argv)
         return lumbrant::render::badArgumentsExitCode;
     }
 
-    if (options.editorPngName.isNotEmpty())
+    const bool window = options.editorPngName.isNotEmpty() || options.hasEditorActions();
+    if (window)
         lumbrant::snapshot::prepareBareDisplay();
     juce::ScopedJuceInitialiser_GUI juce;
-    if (options.editorPngName.isNotEmpty())
+    if (window)
     {
         // Refused before the groove job starts, not after it.
-        auto refusal = lumbrant::snapshot::unsupported (options.editor);
-        if (refusal.isEmpty())
-            refusal = lumbrant::snapshot::displayProblem();
+        const auto refusal = lumbrant::snapshot::displayProblem();
         if (refusal.isNotEmpty())
         {
             std::cerr << "lumbrant-render: " << refusal << std::endl;

@@ -134,6 +134,17 @@ juce::String parseTimedChange (TimedChange::Kind kind, const juce::String& text,
     return {};
 }
 
+/** "all" (-1) or an engine lane 0..8 of --bounce and --copy-audio. */
+juce::String parseActionLane (const char* flag, const juce::String& value, int& lane)
+{
+    if (value == "all")
+    {
+        lane = -1;
+        return {};
+    }
+    return parseWhole (value, 0, 8, lane) ? juce::String() : juce::String (flag) + " needs all or a lane 0..8";
+}
+
 /** One command-line option: its flag, the argument it takes (none when null),
     its help line and what it does with the argument. */
 struct OptionRow
@@ -303,6 +314,21 @@ const std::vector<OptionRow>& optionTable()
               return parseWhole (v, 0, 100000, o.editor.ticks) ? juce::String()
                                                                : "--ticks needs a whole number from 0 to 100000";
           } },
+        { "--bounce", "all|LANE", "through the editor, write the audible loops (or lane 0..8) into Music/Lumbrant/"
+          "Dragged Loops as a drag does, and print the paths (instead of the render)",
+          [] (const juce::String& v, Options& o) { return parseActionLane ("--bounce", v, o.bounceLane); } },
+        { "--copy-audio", "all|LANE", "through the editor, bounce as --bounce and put the paths on the clipboard",
+          [] (const juce::String& v, Options& o) { return parseActionLane ("--copy-audio", v, o.copyLane); } },
+        { "--linger", "S", "after --copy-audio, keep serving the clipboard for S seconds, 0..600",
+          [] (const juce::String& v, Options& o)
+          {
+              return parseNumber (v, 0.0, 600.0, o.lingerSeconds) ? juce::String()
+                                                                   : "--linger needs a number of seconds from 0 to 600";
+          } },
+        { "--export-stems", "DIR", "through the editor, write the nine stems 1_KICK.wav ... into DIR",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--export-stems", v, o.exportStems); } },
+        { "--update-doc", "FILE.json", "for --editor-png, answer the window's update check with this document",
+          [] (const juce::String& v, Options& o) { return readFileOption ("--update-doc", v, o.editor.updateDocument); } },
         { "--help", nullptr, "this text", [] (const juce::String&, Options&) { return usage(); } },
     };
     return rows;
@@ -358,6 +384,12 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
     if (options.editorPngName.isEmpty()
         && (args.contains ("--size") || args.contains ("--show") || args.contains ("--select-row") || args.contains ("--ticks")))
         return "--size, --show, --select-row and --ticks go with --editor-png";
+    if (options.hasEditorActions() && (options.vst3Bundle.isNotEmpty() || options.editorPngName.isNotEmpty()))
+        return "--bounce, --copy-audio and --export-stems run in-process on their own, without --vst3 or --editor-png";
+    if (args.contains ("--linger") && options.copyLane == Options::noLane)
+        return "--linger goes with --copy-audio";
+    if (options.editor.updateDocument != juce::File() && options.editorPngName.isEmpty())
+        return "--update-doc goes with --editor-png";
     if (options.vst3Bundle.isNotEmpty() && ! options.changes.empty())
         return "--tempo-at, --key-at and --swing-at play with the groove job, not with --vst3";
     if (options.vst3Bundle.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))

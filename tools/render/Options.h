@@ -72,6 +72,15 @@ struct Options
     juce::File exportWav;             // --export-wav: the processor's WAV export after the groove
     juce::File exportMidi;            // --export-midi: its MIDI export
     int exportLane = -1;              // --export-lane: 0..8, or -1 for the mix / all lanes
+
+    // Export actions of the editor, run through an open editor once the lanes are
+    // filled, instead of the render (tools/render/EditorActions).
+    static constexpr int noLane = -2;
+    int bounceLane = noLane;          // --bounce all|LANE: -1 or 0..8
+    int copyLane = noLane;            // --copy-audio all|LANE
+    double lingerSeconds = 0.0;       // --linger S: keep serving the clipboard
+    juce::File exportStems;           // --export-stems DIR
+    bool hasEditorActions() const { return bounceLane != noLane || copyLane != noLane || exportStems != juce::File(); }
 };
 
 /** Reads a key name: a note letter A..G (either case), an optional "#" or "b",

@@ -153,6 +153,10 @@ void QuorvelAudioProcessorEditor::paintLogoSprites (juce::Graphics& g, float s, 
             continue;
         if (fxShown && e.x >= 1520 && e.y <= 499)
             continue;
+        // The ornaments of the empty corner would lie over the open effect
+        // panel's knobs.
+        if (fxShown && juce::Rectangle<int> (e.x, e.y, e.w, e.h).intersects (juce::Rectangle<int> (1530, 508, 214, 372)))
+            continue;
         const auto m = QuorvelLogoSprites::motion (e, t, beat, s);
         g.setOpacity (m.opacity);
         g.drawImageTransformed (image, m.transform);

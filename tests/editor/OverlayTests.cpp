@@ -122,6 +122,13 @@ TEST (Overlays, TheNoticeHidesAllAndTheMixerLeavesLogoSpritesAndMeter)
     EXPECT_TRUE (anyPixel (image, { 1720, 860, 30, 30 })) << "sprites";
     e.mixer->setVisible (false);
 
+    // The corner's ornaments show while no effect panel is open, never over an open one.
+    const juce::Rectangle<int> panel (1530, 508, 214, 372);
+    EXPECT_TRUE (anyPixel (overlaysOnly (e), panel.withTrimmedTop (240))) << "ornaments in the empty corner";
+    e.fxPanel.setVisible (true);
+    EXPECT_FALSE (anyPixel (overlaysOnly (e), panel)) << "nothing over the open effect panel";
+    e.fxPanel.setVisible (false);
+
     e.getNotice().show (LumbrantNotice::information, "Title", "Body");
     image = overlaysOnly (e);
     EXPECT_FALSE (anyPixel (image, image.getBounds())) << "nothing at all over the notice";

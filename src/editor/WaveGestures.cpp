@@ -1,5 +1,8 @@
 #include "editor/PluginEditor.h"
 
+// Moving audio shows the move cursor: the dragging hand of this JUCE version on
+// X11 is decoded from a GIF by a loader that reads outside its table.
+
 // The window's own mouse handlers: picking a row, clearing peak readouts,
 // linking rows, and on the selected strip dragging the fade dots, trim edges
 // and repeat bar, drawing, moving and re-using a selection, sliding the audio,
@@ -58,7 +61,7 @@ void QuorvelAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
     if (zone >= geo::fadeInDot && zone <= geo::trimEndEdge)
         cursor = juce::MouseCursor::LeftRightResizeCursor;
     else if (zone == geo::repeatBar)
-        cursor = juce::MouseCursor::DraggingHandCursor;
+        cursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
     else if (zone == geo::none && activeView.frames > 0)
     {
         const bool inStrip = inRange (px, geo::stripX * s, (geo::stripX + geo::stripWidth) * s)
@@ -69,7 +72,7 @@ void QuorvelAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
                                    && f <= std::max (selectionStart, selectionEnd) && py > top * s
                                    && py < (top + geo::stripHeight) * s;
         if (overSelection || (e.mods.isShiftDown() != moveMode && inStrip))
-            cursor = juce::MouseCursor::DraggingHandCursor;
+            cursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
     }
     setMouseCursor (cursor);
 }
@@ -226,7 +229,7 @@ void QuorvelAudioProcessorEditor::mouseDrag (const juce::MouseEvent& event)
     {
         selecting = selectionGrabbed = channelDragMix = false;
         channelDragRow = selectedRow;
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
         handleChannelDrag (channelDragRow, p, false);
         return;
     }
@@ -295,13 +298,13 @@ void QuorvelAudioProcessorEditor::stripMouseDrag (const juce::MouseEvent& e, dou
                 channelDragRange = selectionAtPress;
                 channelDragRow = selectedRow;
                 channelDragPointer = p;
-                setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+                setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
                 handleChannelDrag (channelDragRow, p, false);
                 return;
             }
             selectionMoving = true;
             processorRef.regionMoveBegin (lane);
-            setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
         }
         const double lo = selectionAtPress[0], hi = selectionAtPress[1];
         double d = f - pressFraction;
@@ -340,7 +343,7 @@ void QuorvelAudioProcessorEditor::stripMouseDrag (const juce::MouseEvent& e, dou
             selectionStart = selectionEnd = -1.0;
             slipAtPress = processorRef.getChannelSlip (lane);
             processorRef.slipBegin (lane);
-            setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
         }
         double d = f - pressFraction;
         magnetLine = -1.0;

@@ -27,7 +27,9 @@ TEST_F (LogFixture, CreatesItsFolderAndWritesTimedCrLfLines)
     const auto bytes = log.loadFileAsString();
     // "H:MM:SS  first\r\nsecond\r\n": the time only on the first line.
     EXPECT_TRUE (bytes.matchesWildcard ("*:??:??  first\r\nsecond\r\n", false)) << bytes;
-    EXPECT_FALSE (bytes.startsWithChar ('0')) << "hours carry no leading zero";
+    // Midnight's hour is a lone "0"; a padded hour would be "0" then another digit.
+    EXPECT_FALSE (bytes.startsWithChar ('0') && juce::CharacterFunctions::isDigit (bytes[1]))
+        << "hours carry no leading zero";
     EXPECT_EQ (bytes.indexOfChar ('\n'), bytes.indexOfChar ('\r') + 1);
 }
 

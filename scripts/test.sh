@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine, builds, and passes the tests:
 # the whole suite in a release build, the suite again under AddressSanitizer
 # with UndefinedBehaviorSanitizer (less the end-to-end runs that only check a
-# sound or a picture), and the concurrency stress tests under ThreadSanitizer. Tests that open a window run under a virtual display.
+# sound or a picture), and the concurrency stress tests under ThreadSanitizer.
+# Tests that open a window run under a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/art/MascotArt.h"
 
 // What lies beneath the child widgets: a dark fill, the artwork scaled to the
 // canvas, the mascots, a glow and outline per row, the waveform strips and the
@@ -20,6 +21,7 @@ void QuorvelAudioProcessorEditor::rebuildArtworkCache()
         return;
     const auto size = EditorCanvas (getWidth(), getHeight()).artworkSize();
     artworkCache = artworkImage.rescaled (size.x, size.y, juce::Graphics::highResamplingQuality);
+    QuorvelMascotArt::composeResampledAtRest (artworkCache, mascotSprites);
     dimmedArtwork = artworkCache.createCopy();
     dimmedArtwork.desaturate();
     juce::Graphics g (dimmedArtwork);

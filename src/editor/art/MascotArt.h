@@ -47,4 +47,18 @@ std::array<juce::AffineTransform, spriteCount> poses (const QuorvelMascotFx& mas
 
 /** Draws both figures at rest into the background. */
 void composeAtRest (juce::Graphics& g, const std::array<juce::Image, spriteCount>& sprites);
+
+/** From design pixels to an artwork resampled to `size`: the scale the
+    artwork's resampled copy uses on each axis. */
+juce::AffineTransform artworkScale (juce::Point<int> size) noexcept;
+
+/** Both figures as the mascot shows them (pose, lids and burst), each inside
+    its clip less a 2 px ring, drawn through `toCanvas` (an `artworkScale`). */
+void drawFigures (juce::Graphics& g, const std::array<juce::Image, spriteCount>& sprites,
+                  const QuorvelMascotFx& mascot, const juce::AffineTransform& toCanvas);
+
+/** Redraws both figures at rest into an artwork already resampled to its
+    size, the same way a redraw in motion draws them, so a figure that starts
+    or stops moving changes no pixel at any size. */
+void composeResampledAtRest (juce::Image& artwork, const std::array<juce::Image, spriteCount>& sprites);
 } // namespace QuorvelMascotArt

@@ -1,10 +1,13 @@
 #include "editor/PluginEditor.h"
+#include "editor/art/Artwork.h"
 #include "editor/art/MascotArt.h"
 
 // The two mascot figures in motion. At rest the figures painted into the
 // artwork show and nothing is drawn here; while the mascot moves, blinks or
 // flashes, each figure is redrawn inside its own clip from its opaque plate and
-// its moving parts, so no ghost of the resting pose remains.
+// its moving parts, so no ghost of the resting pose remains. At a scaled size
+// the resampled artwork gets its figures redrawn at rest the same way, so the
+// redraw and the artwork agree pixel for pixel when the figures start or stop.
 
 namespace
 {
@@ -26,13 +29,13 @@ float blinkAmount (float t) noexcept
     the artwork already shows: a plate resampled on its own differs from the
     resampled artwork within a pixel or two of its edges, so redrawing the ring
     would flicker its frame whenever the figures start or stop moving. */
-void clipInside (juce::Graphics& g, juce::Rectangle<int> clip, float scale)
+void clipInside (juce::Graphics& g, juce::Rectangle<int> clip, const juce::AffineTransform& toCanvas)
 {
-    const auto r = (clip.toFloat() * scale).reduced (2.0f);
+    const auto r = clip.toFloat().transformedBy (toCanvas).reduced (2.0f);
     const int x0 = (int) std::ceil (r.getX()), y0 = (int) std::ceil (r.getY());
     const int x1 = (int) std::floor (r.getRight()), y1 = (int) std::floor (r.getBottom());
     g.reduceClipRegion (juce::Rectangle<int> (x0, y0, std::max (0, x1 - x0), std::max (0, y1 - y0)));
-    g.addTransform (juce::AffineTransform::scale (scale));
+    g.addTransform (toCanvas);
 }
 
 void drawSprite (juce::Graphics& g, const juce::Image& image, int sprite, const juce::AffineTransform& motion)
@@ -84,22 +87,24 @@ void drawBurst (juce::Graphics& g, float x0, float y0, float strength, float sta
 }
 } // namespace
 
-void QuorvelAudioProcessorEditor::paintMascots (juce::Graphics& g)
+namespace QuorvelMascotArt
 {
-    const auto& m = generatorMascot;
-    if (m.atRest() || ! mascotSprites[genPlate].isValid() || ! mascotSprites[trHead].isValid())
-        return;
+juce::AffineTransform artworkScale (juce::Point<int> size) noexcept
+{
+    return juce::AffineTransform::scale ((float) size.x / (float) QuorvelArtwork::width,
+                                         (float) size.y / (float) QuorvelArtwork::height);
+}
 
-    const float scale = EditorCanvas (getWidth(), getHeight()).scale;
+void drawFigures (juce::Graphics& g, const std::array<juce::Image, spriteCount>& sprites, const QuorvelMascotFx& m,
+                  const juce::AffineTransform& toCanvas)
+{
     juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     const float blink = blinkAmount (m.blinkClock);
-    const auto& sprites = mascotSprites;
-
     const auto pose = poses (m);
     {
         juce::Graphics::ScopedSaveState figure (g);
-        clipInside (g, upperClip, scale);
+        clipInside (g, upperClip, toCanvas);
         drawSprite (g, sprites[genPlate], genPlate, {});
         drawSprite (g, sprites[genHead], genHead, pose[genHead]);
         drawLids (g, pose[genHead], upperEyes(), blink);
@@ -109,11 +114,33 @@ void QuorvelAudioProcessorEditor::paintMascots (juce::Graphics& g)
     }
     {
         juce::Graphics::ScopedSaveState figure (g);
-        clipInside (g, lowerClip, scale);
+        clipInside (g, lowerClip, toCanvas);
         drawSprite (g, sprites[trPlate], trPlate, {});
         drawSprite (g, sprites[trHead], trHead, pose[trHead]);
         drawLids (g, pose[trHead], lowerEyes(), blink);
         drawSprite (g, sprites[trHammer], trHammer, pose[trHammer]);
         drawBurst (g, 147.0f, 836.0f, m.strength, 3.4f, m.sinceHit);
     }
+}
+
+void composeResampledAtRest (juce::Image& artwork, const std::array<juce::Image, spriteCount>& sprites)
+{
+    if (! artwork.isValid() || ! sprites[genPlate].isValid() || ! sprites[trPlate].isValid())
+        return;
+    // At the design size the artwork's own figures are already exactly this.
+    if (artwork.getWidth() == QuorvelArtwork::width && artwork.getHeight() == QuorvelArtwork::height)
+        return;
+    static const QuorvelMascotFx resting;
+    juce::Graphics g (artwork);
+    drawFigures (g, sprites, resting, artworkScale ({ artwork.getWidth(), artwork.getHeight() }));
+}
+} // namespace QuorvelMascotArt
+
+void QuorvelAudioProcessorEditor::paintMascots (juce::Graphics& g)
+{
+    const auto& m = generatorMascot;
+    if (m.atRest() || ! mascotSprites[genPlate].isValid() || ! mascotSprites[trPlate].isValid())
+        return;
+    // The scale of the resampled artwork beneath, whose figures this redraws.
+    drawFigures (g, mascotSprites, m, artworkScale (EditorCanvas (getWidth(), getHeight()).artworkSize()));
 }

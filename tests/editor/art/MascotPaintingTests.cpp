@@ -1,5 +1,5 @@
 // The mascot figures: the artwork composed from the plates and resting sprites,
-// nothing drawn at rest, a redraw at rest that changes no pixel, the blink, the
+// nothing drawn at rest, a redraw at rest that changes no pixel (scaled: within 8 levels), the blink, the
 // burst after GENERATE ALL, and every moving part inside its clip through a kick.
 
 #include "editor/art/Artwork.h"
@@ -53,6 +53,36 @@ std::string difference (const juce::Image& a, const juce::Image& b)
     return count == 0 ? std::string() : std::to_string (count) + " pixels differ, first at " + first;
 }
 
+/** The largest difference of one colour channel between two images of one
+    size, and where it lies. */
+struct LevelDifference
+{
+    int most = 0;
+    juce::Point<int> at;
+};
+
+LevelDifference largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    LevelDifference d;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int most = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                         std::abs (p.getBlue() - q.getBlue()) });
+            if (most > d.most)
+                d = { most, { x, y } };
+        }
+    return d;
+}
+
+/** A figure's rectangle on a window of the canvas's size. */
+juce::Rectangle<float> onWindow (juce::Rectangle<int> clip, const EditorCanvas& canvas)
+{
+    const auto origin = canvas.integerOrigin();
+    return (clip.toFloat() * canvas.scale).translated ((float) origin.x, (float) origin.y);
+}
+
 juce::Rectangle<int> opaqueBounds (const juce::Image& image)
 {
     juce::Rectangle<int> r;
@@ -87,28 +117,61 @@ TEST (MascotFigures, EachFigureIsItsPlateWithItsRestingSpritesOverIt)
 
 TEST (MascotFigures, AtRestNothingIsDrawnAndARedrawWithoutLidsChangesNothing)
 {
+    // At the design size the redraw is exact; scaled (letterboxed too), the
+    // figures must not shift when they start or stop moving.
+    struct Case
+    {
+        int width, height, tolerance;
+    };
     EditorRig rig;
     auto& e = rig.editor();
-    lumbrant::snapshot::resizeAsHost (e, 1752, 898);
-    rig.tick();
-    auto& m = e.generatorMascot;
-    holdBlinksOff (m);
-    ASSERT_TRUE (m.atRest());
-
-    juce::Image alone (juce::Image::ARGB, 1752, 898, true);
+    for (const auto c : { Case { 1752, 898, 0 }, Case { 1536, 787, 8 }, Case { 2560, 1312, 8 }, Case { 1300, 760, 8 } })
     {
-        juce::Graphics g (alone);
-        e.paintMascots (g);
+        SCOPED_TRACE (std::to_string (c.width) + "x" + std::to_string (c.height));
+        lumbrant::snapshot::resizeAsHost (e, c.width, c.height);
+        rig.tick();
+        auto& m = e.generatorMascot;
+        holdBlinksOff (m);
+        m.blinkClock = 99.0f;
+        ASSERT_TRUE (m.atRest());
+
+        juce::Image alone (juce::Image::ARGB, c.width, c.height, true);
+        {
+            juce::Graphics g (alone);
+            e.paintMascots (g);
+        }
+        EXPECT_TRUE (opaqueBounds (alone).isEmpty()) << "nothing at rest";
+
+        const auto rest = painted (e);
+        if (c.width == 1752)
+            for (const auto& clip : { upperClip, lowerClip })
+                EXPECT_EQ (difference (crop (rest, clip), crop (e.artworkCache, clip)), "");
+
+        m.blinkClock = 0.25f; // redrawn, the lids already open
+        ASSERT_FALSE (m.atRest());
+        const auto redrawn = painted (e);
+        if (c.tolerance == 0)
+        {
+            EXPECT_EQ (difference (redrawn, rest), "");
+            continue;
+        }
+        const EditorCanvas canvas (c.width, c.height);
+        for (const auto& clip : { upperClip, lowerClip })
+        {
+            const auto area = onWindow (clip, canvas).getSmallestIntegerContainer();
+            const auto d = largestDifference (crop (redrawn, area), crop (rest, area));
+            EXPECT_LE (d.most, c.tolerance) << "inside the figure at " << (d.at + area.getPosition()).toString();
+        }
+        int changedBeyond = 0; // beyond the figures nothing changes at all
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                const juce::Point<float> p ((float) x + 0.5f, (float) y + 0.5f);
+                if (! onWindow (upperClip, canvas).contains (p) && ! onWindow (lowerClip, canvas).contains (p))
+                    changedBeyond += redrawn.getPixelAt (x, y) != rest.getPixelAt (x, y) ? 1 : 0;
+            }
+        EXPECT_EQ (changedBeyond, 0);
     }
-    EXPECT_TRUE (opaqueBounds (alone).isEmpty()) << "nothing at rest";
-
-    const auto rest = painted (e);
-    for (const auto& clip : { upperClip, lowerClip })
-        EXPECT_EQ (difference (crop (rest, clip), crop (e.artworkCache, clip)), "");
-
-    m.blinkClock = 0.25f; // redrawn, the lids already open
-    ASSERT_FALSE (m.atRest());
-    EXPECT_EQ (difference (painted (e), rest), "");
 }
 
 TEST (MascotFigures, TheLidsCloseOverTheEyesAndNothingElse)
@@ -151,21 +214,8 @@ TEST (MascotFigures, TheLidsCloseOverTheEyesAndNothingElse)
                 bool nearEye = false;
                 for (const auto& eye : eyes)
                     nearEye = nearEye || eye.intersects (juce::Rectangle<float> ((float) x, (float) y, 1.0f, 1.0f));
-                // Scaled, the redraw composes resampled sprites where the artwork
-                // cache is a resampled composition, so sprite edges inside the
-                // figures differ (left to do): scaled, only what lies outside the
-                // figures is compared.
-                bool nearFrame = false;
-                if (w != 1752)
-                    for (const auto& clip : { upperClip, lowerClip })
-                    {
-                        const auto r = (clip.toFloat() * s).translated ((float) origin.x, (float) origin.y);
-                        nearFrame = nearFrame || r.expanded (1.0f).contains ((float) x, (float) y);
-                    }
                 if (nearEye)
                     ++changedNearEyes;
-                else if (nearFrame)
-                    continue;
                 else
                 {
                     const int most = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),

@@ -6,6 +6,7 @@
 //   editor take over a simulated second (30 window ticks and 30 matrix polls
 //   with the repaints they ask for); run under xvfb-run -a.
 
+#include "BenchSpread.h"
 #include "common/EditorSnapshot.h"
 #include "editor/EditorClock.h"
 #include "editor/ExportActions.h"
@@ -21,6 +22,8 @@
 
 namespace
 {
+using namespace lumbrant::bench;
+
 class QuietSeam : public EditorSeam
 {
 public:
@@ -61,11 +64,8 @@ BENCHMARK (BM_BounceNineTwoBarLoops)->Unit (benchmark::kMillisecond)->UseRealTim
 
 void BM_IdleWithStepEditor (benchmark::State& state)
 {
-    if (lumbrant::snapshot::displayProblem().isNotEmpty())
-    {
-        state.SkipWithError ("no X display: run under xvfb-run -a");
+    if (needsDisplay (state))
         return;
-    }
     juce::SharedResourcePointer<QuorvelSharedLook> look;
     QuorvelEditorClock::ScopedManual clock;
     QuorvelAudioProcessor processor;

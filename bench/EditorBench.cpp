@@ -14,6 +14,7 @@
 // - editorIdleLoad/P: the share of one core the window takes over a simulated second,
 //   stopped (P = 0) or playing (P = 1): 30 ticks with the repaints they ask for.
 
+#include "BenchSpread.h"
 #include "common/EditorSnapshot.h"
 #include "editor/EditorClock.h"
 #include "editor/SharedLook.h"
@@ -36,29 +37,7 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double msSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
-
-void reportSpread (benchmark::State& state, std::vector<double> ms)
-{
-    if (ms.empty())
-        return;
-    std::sort (ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min (ms.size() - 1, (size_t) std::ceil (0.95 * (double) ms.size()) - 1)];
-}
-
-bool needsDisplay (benchmark::State& state)
-{
-    if (lumbrant::snapshot::displayProblem().isEmpty())
-        return false;
-    state.SkipWithError ("no X display: run under xvfb-run -a");
-    return true;
-}
+using namespace lumbrant::bench;
 
 double residentMegabytes()
 {
@@ -169,19 +148,6 @@ void editorOpenCloseRss (benchmark::State& state)
         state.counters["rss_growth_mb"] = residentMegabytes() - before;
     }
 }
-struct OpenWindow
-{
-    explicit OpenWindow (int width)
-    {
-        window = std::make_unique<lumbrant::snapshot::EditorWindow> (processor);
-        lumbrant::snapshot::resizeAsHost (window->editor(), width, (int) std::lround (width * 898.0 / 1752.0));
-        window->tick();
-    }
-
-    const QuorvelEditorClock::ScopedManual clock;
-    QuorvelAudioProcessor processor;
-    std::unique_ptr<lumbrant::snapshot::EditorWindow> window;
-};
 
 void editorFullPaint (benchmark::State& state)
 {

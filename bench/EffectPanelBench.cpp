@@ -8,6 +8,7 @@
 // - eqPanelSpectrumUpdate: one updateSpectrum (snapshot, window, transform, ballistics).
 // - transientPanelPaint, pumpPanelPaint: the other two panels at their sizes.
 
+#include "BenchSpread.h"
 #include "common/EditorSnapshot.h"
 #include "editor/SharedLook.h"
 #include "editor/panels/EqPanel.h"
@@ -23,16 +24,7 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-void reportPanelSpread (benchmark::State& state, std::vector<double> ms)
-{
-    if (ms.empty())
-        return;
-    std::sort (ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min (ms.size() - 1, (size_t) std::ceil (0.95 * (double) ms.size()) - 1)];
-}
+using namespace lumbrant::bench;
 
 /** Paints `panel` into an image of its size once per iteration. */
 void timePaints (benchmark::State& state, juce::Component& panel)
@@ -47,9 +39,9 @@ void timePaints (benchmark::State& state, juce::Component& panel)
             juce::Graphics g (image);
             panel.paintEntireComponent (g, true);
         }
-        ms.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+        ms.push_back (msSince (start));
     }
-    reportPanelSpread (state, ms);
+    reportSpread (state, ms);
 }
 
 /** Every band on, the cuts at 48 dB/oct, and a lane full of noise in the analyser. */
@@ -92,17 +84,9 @@ struct PanelOnScreen
     }
 };
 
-bool noDisplay (benchmark::State& state)
-{
-    if (lumbrant::snapshot::displayProblem().isEmpty())
-        return false;
-    state.SkipWithError ("no X display: run under xvfb-run -a");
-    return true;
-}
-
 void eqPanelPaint (benchmark::State& state)
 {
-    if (noDisplay (state))
+    if (needsDisplay (state))
         return;
     const int w = (int) state.range (0);
     PanelOnScreen<QuorvelEqPanel> screen (w, w * 228 / 474);
@@ -113,7 +97,7 @@ BENCHMARK (eqPanelPaint)->Arg (474)->Arg (692)->Unit (benchmark::kMillisecond)->
 
 void eqPanelSpectrumUpdate (benchmark::State& state)
 {
-    if (noDisplay (state))
+    if (needsDisplay (state))
         return;
     PanelOnScreen<QuorvelEqPanel> screen (474, 228);
     fillEq (screen.processor, screen.panel);
@@ -122,15 +106,15 @@ void eqPanelSpectrumUpdate (benchmark::State& state)
     {
         const auto start = Clock::now();
         screen.panel.updateSpectrum();
-        ms.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+        ms.push_back (msSince (start));
     }
-    reportPanelSpread (state, ms);
+    reportSpread (state, ms);
 }
 BENCHMARK (eqPanelSpectrumUpdate)->Unit (benchmark::kMillisecond)->Iterations (500);
 
 void transientPanelPaint (benchmark::State& state)
 {
-    if (noDisplay (state))
+    if (needsDisplay (state))
         return;
     PanelOnScreen<QuorvelTransientPanel> screen (400, 228);
     QuorvelTransient::Params on;
@@ -149,7 +133,7 @@ BENCHMARK (transientPanelPaint)->Unit (benchmark::kMillisecond)->Iterations (200
 
 void pumpPanelPaint (benchmark::State& state)
 {
-    if (noDisplay (state))
+    if (needsDisplay (state))
         return;
     PanelOnScreen<QuorvelPumpPanel> screen (212, 212);
     screen.panel.refresh();

@@ -11,6 +11,7 @@
 //   over a simulated second of a playing transport: 30 editor ticks, 40 meter
 //   ticks and the repaints they ask for.
 
+#include "BenchSpread.h"
 #include "common/EditorSnapshot.h"
 #include "editor/EditorClock.h"
 #include "editor/SharedLook.h"
@@ -26,16 +27,7 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-void reportFrames (benchmark::State& state, std::vector<double> ms)
-{
-    if (ms.empty())
-        return;
-    std::sort (ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min (ms.size() - 1, (size_t) std::ceil (0.95 * (double) ms.size()) - 1)];
-}
+using namespace lumbrant::bench;
 
 double timePaint (juce::Component& c, juce::Image& image)
 {
@@ -44,7 +36,7 @@ double timePaint (juce::Component& c, juce::Image& image)
         juce::Graphics g (image);
         c.paintEntireComponent (g, true);
     }
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    return msSince (start);
 }
 
 void mixerPaint (benchmark::State& state)
@@ -68,7 +60,7 @@ void mixerPaint (benchmark::State& state)
     std::vector<double> frames;
     for (auto _ : state)
         frames.push_back (timePaint (mixer, image));
-    reportFrames (state, frames);
+    reportSpread (state, frames);
 }
 
 void compressorPagePaint (benchmark::State& state)
@@ -89,16 +81,13 @@ void compressorPagePaint (benchmark::State& state)
     std::vector<double> frames;
     for (auto _ : state)
         frames.push_back (timePaint (panel, image));
-    reportFrames (state, frames);
+    reportSpread (state, frames);
 }
 
 void mixerShownLoad (benchmark::State& state)
 {
-    if (lumbrant::snapshot::displayProblem().isNotEmpty())
-    {
-        state.SkipWithError ("no X display: run under xvfb-run -a");
+    if (needsDisplay (state))
         return;
-    }
     const QuorvelEditorClock::ScopedManual clock;
     QuorvelAudioProcessor processor;
     lumbrant::snapshot::EditorWindow window (processor);

@@ -7,6 +7,7 @@
 // - overlayCharacterUpdate: nine character updates, their interactions and the
 //   mascot at dt 0.1 s (the largest step), in microseconds.
 
+#include "BenchSpread.h"
 #include "common/EditorSnapshot.h"
 #include "editor/EditorClock.h"
 #include "editor/art/MascotFx.h"
@@ -21,43 +22,13 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double msSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
-
-void spread (benchmark::State& state, std::vector<double> ms)
-{
-    if (ms.empty())
-        return;
-    std::sort (ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min (ms.size() - 1, (size_t) std::ceil (0.95 * (double) ms.size()) - 1)];
-}
-
-struct Window
-{
-    explicit Window (int width)
-    {
-        window = std::make_unique<lumbrant::snapshot::EditorWindow> (processor);
-        lumbrant::snapshot::resizeAsHost (window->editor(), width, (int) std::lround (width * 898.0 / 1752.0));
-        window->tick();
-    }
-    const QuorvelEditorClock::ScopedManual clock;
-    QuorvelAudioProcessor processor;
-    std::unique_ptr<lumbrant::snapshot::EditorWindow> window;
-};
+using namespace lumbrant::bench;
 
 void overlayPaint (benchmark::State& state)
 {
-    if (lumbrant::snapshot::displayProblem().isNotEmpty())
-    {
-        state.SkipWithError ("no X display: run under xvfb-run -a");
+    if (needsDisplay (state))
         return;
-    }
-    Window open ((int) state.range (0));
+    OpenWindow open ((int) state.range (0));
     auto& p = open.processor;
     for (auto& peak : p.lanePeaks)
         peak = 0.5f;
@@ -75,17 +46,14 @@ void overlayPaint (benchmark::State& state)
         editor.paintOverChildren (g);
         frames.push_back (msSince (start));
     }
-    spread (state, frames);
+    reportSpread (state, frames);
 }
 
 void overlayMascotsMidBurst (benchmark::State& state)
 {
-    if (lumbrant::snapshot::displayProblem().isNotEmpty())
-    {
-        state.SkipWithError ("no X display: run under xvfb-run -a");
+    if (needsDisplay (state))
         return;
-    }
-    Window open (1752);
+    OpenWindow open (1752);
     auto& editor = open.window->editor();
     editor.generatorMascot.kick (1.0f);
     for (int i = 0; i < 9; ++i)
@@ -99,7 +67,7 @@ void overlayMascotsMidBurst (benchmark::State& state)
         editor.paintMascots (g);
         frames.push_back (msSince (start));
     }
-    spread (state, frames);
+    reportSpread (state, frames);
 }
 
 void overlayCharacterUpdate (benchmark::State& state)

@@ -310,15 +310,14 @@ void QuorvelAudioProcessorEditor::handleCategoryResult (int r, int result)
 
 void QuorvelAudioProcessorEditor::chooseSampleForRow (int r)
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Select a sample", juce::File(),
-                                                       "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg");
+    // Through the seam, like every other chooser: JUCE's own dialog, closed with the window.
     juce::Component::SafePointer<QuorvelAudioProcessorEditor> safe (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safe, r] (const juce::FileChooser& chooser)
-                              {
-                                  if (safe != nullptr)
-                                      safe->loadFileIntoRow (r, chooser.getResult());
-                              });
+    seam->choose ({ "Select a sample", {}, "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg", false, false, false },
+                  [safe, r] (const juce::Array<juce::File>& chosen)
+                  {
+                      if (safe != nullptr && ! chosen.isEmpty())
+                          safe->loadFileIntoRow (r, chosen.getFirst());
+                  });
 }
 
 void QuorvelAudioProcessorEditor::loadFileIntoRow (int r, const juce::File& file)

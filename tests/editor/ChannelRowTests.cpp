@@ -2,6 +2,7 @@
 // that follow a row move, and the category menu.
 
 #include "support/EditorRig.h"
+#include "support/FakeSeam.h"
 
 using namespace lumbrant::test;
 
@@ -181,9 +182,20 @@ TEST (ChannelRows, AFileThatCannotLoadNamesTheSupportAddressAndKeepsTheSample)
     EXPECT_EQ (e.getNotice().title(), "COULD NOT LOAD THIS FILE");
     EXPECT_TRUE (e.getNotice().openLogButton().isVisible());
 
+    // The row's LOAD button asks through the window's own chooser; a cancel changes nothing.
+    auto fake = std::make_unique<FakeSeam>();
+    auto& seam = *fake;
+    e.useSeam (std::move (fake));
     const auto good = freshFolder ("good").getChildFile ("tone.wav");
     writeWav (good, { steadySine (220.0, 1.0, 44100.0) }, 44100.0);
-    e.loadFileIntoRow (3, good);
+    e.row (3).loadButton.onClick();
+    ASSERT_EQ (seam.choosers.size(), 1u);
+    EXPECT_EQ (seam.choosers[0].chooser.title, "Select a sample");
+    EXPECT_FALSE (seam.choosers[0].chooser.save || seam.choosers[0].chooser.folders);
+    seam.answerChooser ({});
+    EXPECT_NE (rig.processor.getLoadedSampleName (e.uiToEngineLane (3)), "tone.wav");
+    e.row (3).loadButton.onClick();
+    seam.answerChooser ({ good });
     EXPECT_EQ (rig.processor.getLoadedSampleName (e.uiToEngineLane (3)), "tone.wav");
     EXPECT_EQ (e.row (3).sampleLabel.getText(), "tone.wav");
 }

@@ -102,9 +102,10 @@ juce::Image upperPlate (const juce::Image& background)
     g.drawRoundedRectangle (console, 6.0f, 1.5f);
     g.setColour (Colour (0xff0b0712));
     g.fillEllipse ({ 1566.0f, 336.0f, 72.0f, 12.0f });
+    // The print runs along the plate's top, where no sparkle or ornament passes over it.
     g.setColour (Colour (0xffff4f9a));
-    g.setFont (juce::Font (14.0f, juce::Font::bold));
-    g.drawText ("GENERATE ALL", Rectangle<float> (1642.0f, 328.0f, 96.0f, 20.0f), juce::Justification::centred,
+    g.setFont (juce::Font (15.0f, juce::Font::bold));
+    g.drawText ("GENERATE ALL", Rectangle<float> (1566.0f, 154.0f, 128.0f, 22.0f), juce::Justification::centred,
                 false);
     return image;
 }

@@ -354,8 +354,9 @@ void QuorvelMixer::paintStrip (juce::Graphics& g, int i)
     g.setFont (juce::Font (std::max (9.0f, 0.16f * sw)));
     const auto volumeText = p < 0.004f ? juce::String ("-inf dB")
                                        : juce::String (20.0f * std::log10 (knobPositionToGain (p)), 1) + " dB";
-    g.drawText (volumeText, readout.withWidth (readout.getWidth() - readout.getWidth() / 2), juce::Justification::centred,
-                true);
+    // Squeezed rather than cut: at the design size "-10.0 dB" is wider than half a strip.
+    g.drawFittedText (volumeText, readout.withWidth (readout.getWidth() - readout.getWidth() / 2),
+                      juce::Justification::centred, 1, 0.6f);
 
     const float peak = ask (bridge.peakHold, 0.0f, i);
     float peakDb = peak > 0.0f && std::isfinite (peak) ? 20.0f * std::log10 (peak) : -100.0f;

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Sets up a fresh Debian 12 machine, builds, and passes the tests:
-# the whole suite in a release build and under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and the concurrency stress tests under
-# ThreadSanitizer. Tests that open a window run under a virtual display.
+# the whole suite in a release build, the suite again under AddressSanitizer
+# with UndefinedBehaviorSanitizer (less the end-to-end runs that only check a
+# sound or a picture), and the concurrency stress tests under ThreadSanitizer.
+# Tests that open a window run under a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +26,10 @@ run_ctest build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 bash scripts/build.sh address
-run_ctest build-asan
+# The end-to-end runs that only check a groove's sound or a window's picture
+# walk paths the in-process suites already walk under the sanitizers; the
+# render tool's refusals of bad input and the module's host-facing tests stay.
+run_ctest build-asan -E '^(GrooveRender\.(Steps|ChordLoops|LoopsFollow|FillsEvery|WithoutALibrary)|LaneEffectsRender\.(StereoHost|TheDelayEcho|SwitchingTheBass|TheEqualiser)|StateRender\.AStateSaved|ExportTool\.Exports|WaveformEditRender\.(ARegionGain|AnUndone|ACleared)|EditorPng\.(ASelectedRow|WritesTheWindow|TheCanvas|ShowOpens|TheSizePasses)|EditorActionsTool\.(Stems|TheUpdateDocument|BounceWrites))'
 
 echo "== ThreadSanitizer build (concurrency stress tests)"
 # Only the binaries that hold stress tests are built here.

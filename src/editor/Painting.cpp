@@ -15,17 +15,101 @@ const std::array<juce::uint32, 10> QuorvelAudioProcessorEditor::mixRgb {
       0xfff3ead8 }
 };
 
+namespace
+{
+constexpr juce::uint32 windowFill = 0xff0d0b08;
+
+bool fullyOpaque (const juce::Image& image)
+{
+    if (! image.hasAlphaChannel())
+        return true;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < data.height; ++y)
+    {
+        const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
+        for (int x = 0; x < data.width; ++x)
+            if (pixel[x].getAlpha() != 0xff)
+                return false;
+    }
+    return true;
+}
+
+/** The artwork resampled to the canvas size. The scaled picture may fall a hair
+    short of the last column or row, which it would then only partly cover: there
+    it is blended over the window's fill, as the paint would have blended it. */
+juce::Image opaqueRescaled (const juce::Image& source, juce::Point<int> size)
+{
+    juce::Image scaled (juce::Image::RGB, size.x, size.y, false, juce::SoftwareImageType());
+    juce::Graphics g (scaled);
+    g.setColour (juce::Colour (windowFill));
+    g.fillRect (size.x - 1, 0, 1, size.y);
+    g.fillRect (0, size.y - 1, size.x, 1);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImageTransformed (source, juce::AffineTransform::scale ((float) size.x / (float) source.getWidth(),
+                                                                  (float) size.y / (float) source.getHeight()));
+    return scaled;
+}
+
+/** The artwork desaturated, then darkened by a translucent violet: the same pixel
+    arithmetic as desaturate() followed by fillAll(), in one pass into fresh memory
+    rather than three over a copy (at the largest window that copy alone took a
+    third of the layout). An opaque pixel's result depends only on the sum of its
+    components, so it comes from a table made with those same pixel operations. */
+juce::Image dimmedCopy (const juce::Image& source)
+{
+    const auto veil = juce::Colour (0x8c0c0714).getPixelARGB();
+    juce::Image dimmed (source.getFormat(), source.getWidth(), source.getHeight(), false, juce::SoftwareImageType());
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (dimmed, juce::Image::BitmapData::writeOnly);
+    if (source.isRGB())
+    {
+        std::array<juce::PixelRGB, 3 * 255 + 1> bySum;
+        for (size_t sum = 0; sum < bySum.size(); ++sum)
+        {
+            const auto level = (juce::uint8) (sum / 3);
+            bySum[sum].setARGB (0xff, level, level, level);
+            bySum[sum].blend (veil);
+        }
+        for (int y = 0; y < from.height; ++y)
+        {
+            const auto* in = from.getLinePointer (y);
+            auto* out = to.getLinePointer (y);
+            for (int x = 0; x < from.width; ++x, in += from.pixelStride, out += to.pixelStride)
+                *reinterpret_cast<juce::PixelRGB*> (out) = bySum[(size_t) in[0] + in[1] + in[2]];
+        }
+        return dimmed;
+    }
+    for (int y = 0; y < from.height; ++y)
+    {
+        const auto* in = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
+        auto* out = reinterpret_cast<juce::PixelARGB*> (to.getLinePointer (y));
+        for (int x = 0; x < from.width; ++x)
+        {
+            auto pixel = in[x];
+            pixel.desaturate();
+            pixel.blend (veil);
+            out[x] = pixel;
+        }
+    }
+    return dimmed;
+}
+} // namespace
+
 void QuorvelAudioProcessorEditor::rebuildArtworkCache()
 {
     if (! artworkImage.isValid() || getWidth() <= 0 || getHeight() <= 0)
         return;
+    // An opaque artwork is kept without alpha: its cache is then copied onto the
+    // window rather than blended, and hides the fill beneath it.
+    if (artworkImage.isARGB() && fullyOpaque (artworkImage))
+        artworkImage = artworkImage.convertedToFormat (juce::Image::RGB);
     const auto size = EditorCanvas (getWidth(), getHeight()).artworkSize();
-    artworkCache = artworkImage.rescaled (size.x, size.y, juce::Graphics::highResamplingQuality);
+    if (artworkImage.isRGB() && (size.x != artworkImage.getWidth() || size.y != artworkImage.getHeight()))
+        artworkCache = opaqueRescaled (artworkImage, size);
+    else
+        artworkCache = artworkImage.rescaled (size.x, size.y, juce::Graphics::highResamplingQuality);
     QuorvelMascotArt::composeResampledAtRest (artworkCache, mascotSprites);
-    dimmedArtwork = artworkCache.createCopy();
-    dimmedArtwork.desaturate();
-    juce::Graphics g (dimmedArtwork);
-    g.fillAll (juce::Colour (0x8c0c0714));
+    dimmedArtwork = dimmedCopy (artworkCache);
 }
 
 void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
@@ -40,12 +124,18 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
         && (artworkCache.getWidth() != size.x || artworkCache.getHeight() != size.y))
         rebuildArtworkCache();
 
-    g.fillAll (juce::Colour (0xff0d0b08));
     const auto origin = canvas.integerOrigin();
+    const bool blit = artworkCache.isValid() && artworkCache.getWidth() == size.x && artworkCache.getHeight() == size.y;
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        if (blit && ! artworkCache.hasAlphaChannel())
+            g.excludeClipRegion ({ origin.x, origin.y, size.x, size.y });
+        g.fillAll (juce::Colour (windowFill));
+    }
     g.setOrigin (origin);
 
     const juce::Rectangle<float> canvasArea (0.0f, 0.0f, EditorCanvas::designWidth * s, EditorCanvas::designHeight * s);
-    if (artworkCache.isValid() && artworkCache.getWidth() == size.x && artworkCache.getHeight() == size.y)
+    if (blit)
         g.drawImageAt (artworkCache, 0, 0);
     else if (artworkCache.isValid())
         g.drawImage (artworkCache, canvasArea, juce::RectanglePlacement::stretchToFit);

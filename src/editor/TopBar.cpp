@@ -401,6 +401,8 @@ void QuorvelAudioProcessorEditor::configureWaveTools()
         rd.setTooltip ("Redo (Ctrl+Y)");
         rd.setConnectedEdges (0);
         rd.onClick = [this, r] { stepHistory (r, true); };
+        for (juce::Component* button : std::initializer_list<juce::Component*> { &u, &rd, &f })
+            button->setBufferedToImage (true); // drawn from their own state only: a window paint blits them
         f.setButtonText ("FLIP");
         f.setColour (juce::TextButton::buttonColourId, juce::Colour (0xDD2A0F3C));
         f.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFFFE14A));

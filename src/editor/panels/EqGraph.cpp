@@ -133,7 +133,7 @@ juce::String QuorvelEqPanel::gainText (float db)
 void QuorvelEqPanel::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    QuorvelSkin::paintPanel (g, bounds, 8.0f, juce::Colour (0xffe0620f));
+    backdrop.paint (g, bounds, 8.0f, juce::Colour (0xffe0620f));
     g.setColour (lightText);
     g.setFont (juce::Font (15.0f, juce::Font::bold));
     g.drawText ("EQ", juce::Rectangle<float> (12.0f, 6.0f, 34.0f, 22.0f), juce::Justification::centredLeft, false);

@@ -105,6 +105,7 @@ public:
     QuorvelLaneGuard guard;
 
 private:
+    QuorvelSkin::PanelBackdrop backdrop;
     /** The lane a change may be sent to, or -1 (and `lastLane` -1) when the
         selected lane is not the one the copy came from. */
     int sendLane();

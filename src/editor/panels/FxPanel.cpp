@@ -444,7 +444,7 @@ void QuorvelFxPanel::layoutControls()
 
 void QuorvelFxPanel::paint (juce::Graphics& g)
 {
-    QuorvelSkin::paintPanel (g, getLocalBounds().toFloat(), 8.0f, accent);
+    backdrop.paint (g, getLocalBounds().toFloat(), 8.0f, accent);
     if (effect < 0)
         return;
 

@@ -89,6 +89,7 @@ public:
     int gestureLane = -1, gestureSlot = -1;
 
 private:
+    QuorvelSkin::PanelBackdrop backdrop;
     bool anyKnobHeld() const;
     bool isSmall() const noexcept { return getHeight() < 200; }
     bool showsBox (int row) const noexcept;

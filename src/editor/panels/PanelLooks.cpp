@@ -21,6 +21,28 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerR
     g.drawRoundedRectangle (x + 3.2f, y + 3.2f, std::max (w - 6.4f, 0.0f), std::max (h - 6.4f, 0.0f),
                             std::max (cornerRadius - 2.0f, 1.0f), 1.1f);
 }
+
+void PanelBackdrop::paint (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour accent)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = (int) std::ceil (bounds.getWidth() * scale), h = (int) std::ceil (bounds.getHeight() * scale);
+    if (w <= 0 || h <= 0 || ! (scale > 0.0f))
+        return;
+    if (! picture.isValid() || bounds != pictureBounds || cornerRadius != pictureCorner || scale != pictureScale
+        || accent != pictureAccent)
+    {
+        picture = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        juce::Graphics pg (picture);
+        pg.addTransform (juce::AffineTransform::scale (scale));
+        paintPanel (pg, bounds.withZeroOrigin(), cornerRadius, accent);
+        pictureBounds = bounds;
+        pictureCorner = cornerRadius;
+        pictureScale = scale;
+        pictureAccent = accent;
+    }
+    g.drawImageTransformed (picture,
+                            juce::AffineTransform::scale (1.0f / scale).translated (bounds.getX(), bounds.getY()));
+}
 } // namespace QuorvelSkin
 
 QuorvelCrispKnobLook::~QuorvelCrispKnobLook() = default;

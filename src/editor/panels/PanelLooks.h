@@ -19,6 +19,23 @@ namespace QuorvelSkin
 /** Paints a panel background into `bounds`: a dark violet gradient, an outer
     border and an inner border in the panel's accent. */
 void paintPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour accent);
+
+/** `paintPanel` kept as a picture: its gradient is the costliest thing a panel
+    draws and changes only with the panel's size or accent, so a panel owns one of
+    these and paints its background through it. The picture is made at the
+    context's pixel scale and redrawn when any of the arguments or that scale
+    changes. */
+class PanelBackdrop
+{
+public:
+    void paint (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour accent);
+
+private:
+    juce::Image picture;
+    juce::Rectangle<float> pictureBounds;
+    float pictureCorner = 0.0f, pictureScale = 0.0f;
+    juce::Colour pictureAccent;
+};
 } // namespace QuorvelSkin
 
 class QuorvelCrispKnobLook : public juce::LookAndFeel_V4

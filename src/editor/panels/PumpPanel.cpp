@@ -171,7 +171,7 @@ void QuorvelPumpPanel::resized()
 void QuorvelPumpPanel::paint (juce::Graphics& g)
 {
     const auto b = getLocalBounds().toFloat();
-    QuorvelSkin::paintPanel (g, b, 6.0f, juce::Colour (record.on ? 0xffe82b82u : 0xffb08a58u));
+    backdrop.paint (g, b, 6.0f, juce::Colour (record.on ? 0xffe82b82u : 0xffb08a58u));
 
     g.setColour (lightText);
     g.setFont (juce::Font (11.0f, juce::Font::bold));

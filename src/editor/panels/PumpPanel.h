@@ -51,6 +51,7 @@ public:
     juce::Rectangle<int> depthCaption, releaseCaption;
 
 private:
+    QuorvelSkin::PanelBackdrop backdrop;
     /** Copies the moved control (or the clicked tile's `shape`) into `record`
         and sends the record. */
     void push (Control moved, int shape = 0);

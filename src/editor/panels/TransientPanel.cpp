@@ -116,6 +116,7 @@ void QuorvelTransientPanel::setupKnob (juce::Slider& knob, juce::Colour colour)
     knob.setColour (juce::Slider::textBoxOutlineColourId, colour.withAlpha (0.8f));
     knob.setLookAndFeel (&knobLook);
     knob.setTooltip (s.tooltip);
+    knob.setBufferedToImage (true); // drawn from its own state only: a panel paint blits it
     knob.onValueChange = [this] { fromControls(); };
     knob.onDragStart = [this] { guard.begin (currentChannel()); };
     knob.onDragEnd = [this] { guard.end(); };
@@ -257,7 +258,7 @@ void QuorvelTransientPanel::resized()
 void QuorvelTransientPanel::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    QuorvelSkin::paintPanel (g, bounds, 8.0f, juce::Colour (0xffe82b82));
+    backdrop.paint (g, bounds, 8.0f, juce::Colour (0xffe82b82));
     g.setColour (lightText);
     g.setFont (juce::Font (12.5f, juce::Font::bold));
     g.drawText ("TRANSIENT SHAPER", juce::Rectangle<float> (12.0f, 6.0f, 150.0f, 22.0f), juce::Justification::centredLeft,

@@ -56,6 +56,7 @@ public:
     std::function<uint32_t()> clock;
 
 private:
+    QuorvelSkin::PanelBackdrop backdrop;
     void fromControls();
     void syncControls();
     void setupKnob (juce::Slider& knob, juce::Colour colour);

@@ -12,7 +12,7 @@ using namespace lumbrant::test;
 namespace
 {
 /** What `xclip -selection clipboard -o` prints, the message loop running meanwhile. */
-juce::String readClipboardFromOutside()
+juce::String readClipboardFromOutside (EditorRig& rig)
 {
     juce::ChildProcess xclip;
     if (! xclip.start (juce::StringArray { "xclip", "-selection", "clipboard", "-o" }))
@@ -20,7 +20,7 @@ juce::String readClipboardFromOutside()
     juce::MemoryOutputStream output;
     char buffer[4096];
     for (int i = 0; i < 4000 && xclip.isRunning(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        rig.pump (5);
     if (xclip.isRunning())
     {
         xclip.kill();
@@ -54,7 +54,7 @@ TEST (Clipboard, DragToExportCopiesThePathsLineByLineWithoutATrailingLineFeed)
     EXPECT_TRUE (pill.flashing);
     EXPECT_EQ (pill.flashText, "COPIED!");
 
-    const auto text = readClipboardFromOutside();
+    const auto text = readClipboardFromOutside (rig);
     const auto lines = juce::StringArray::fromLines (text);
     ASSERT_EQ (lines.size(), 2) << text;
     const auto folder = home.folder().getChildFile ("Music/Lumbrant/Dragged Loops").getFullPathName() + "/LM_";

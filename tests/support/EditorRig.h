@@ -33,6 +33,8 @@ struct EditorRig
         for (int i = 0; i < n; ++i)
             window->tick();
     }
+    /** Runs the message loop for `ms`, the frame timers held (see EditorWindow::pump). */
+    void pump (int ms) { window->pump (ms); }
 };
 
 /** Holds the lane lock on another thread from construction until destruction,

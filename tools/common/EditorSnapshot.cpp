@@ -149,6 +149,46 @@ void GroovePlayer::playFrame()
     framesPlayed = until;
 }
 
+namespace
+{
+/** Stops the window's frame timers for its lifetime, then starts again the
+    editor's and those of the graph and mixer that are visible (they run
+    exactly while visible). */
+class HeldFrameTimers
+{
+public:
+    explicit HeldFrameTimers (QuorvelAudioProcessorEditor& e) : editor (e), editorInterval (e.getTimerInterval())
+    {
+        editor.stopTimer();
+        editor.fxPanel.compGraph.stopTimer();
+        if (editor.mixer != nullptr)
+            editor.mixer->stopTimer();
+    }
+
+    ~HeldFrameTimers()
+    {
+        if (editorInterval > 0)
+            editor.startTimer (editorInterval);
+        restart (editor.fxPanel.compGraph, QuorvelCompGraph::sampleHz);
+        if (editor.mixer != nullptr)
+            restart (*editor.mixer, QuorvelMixer::meterHz);
+    }
+
+private:
+    template <typename TimedComponent>
+    static void restart (TimedComponent& component, int hz)
+    {
+        if (component.isVisible())
+            component.startTimerHz (hz);
+        else
+            component.stopTimer();
+    }
+
+    QuorvelAudioProcessorEditor& editor;
+    const int editorInterval;
+};
+} // namespace
+
 EditorWindow::EditorWindow (QuorvelAudioProcessor& processor, int timeoutMs)
 {
     auto* created = processor.createEditorIfNeeded();
@@ -158,6 +198,8 @@ EditorWindow::EditorWindow (QuorvelAudioProcessor& processor, int timeoutMs)
         delete created;
         return;
     }
+    // Waiting for the display runs the message loop: the frame timers wait too.
+    const HeldFrameTimers held (*editorComponent);
     open = showOnDesktop (*editorComponent, timeoutMs);
 }
 
@@ -166,6 +208,12 @@ EditorWindow::~EditorWindow()
     if (editorComponent != nullptr && editorComponent->isOnDesktop())
         editorComponent->removeFromDesktop();
     editorComponent.reset();
+}
+
+void EditorWindow::pump (int ms)
+{
+    const HeldFrameTimers held (*editorComponent);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
 void EditorWindow::tick()

@@ -93,6 +93,15 @@ public:
     /** One frame: steps the editor clock, then runs the editor's timer once. */
     void tick();
 
+    /** Runs the message loop for `ms` with the window's frame timers (the
+        editor's, the compressor graph's and the mixer's) held: tick() runs
+        them by hand. Running on their own they repaint large areas; where a
+        repaint takes longer than its period (a sanitizer build, a busy
+        machine) the loop finds a new timer message each time it empties the
+        queue and never returns. A component shown during the pump starts its
+        timer as usual, so show the mixer or a panel by a click, not here. */
+    void pump (int ms);
+
 private:
     std::unique_ptr<QuorvelAudioProcessorEditor> editorComponent;
     bool open = false;

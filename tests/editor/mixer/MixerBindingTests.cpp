@@ -26,9 +26,11 @@ struct MixerShown
     {
         lumbrant::snapshot::resizeAsHost (e, 1752, 898);
         rig.tick();
-        e.mixButton.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        clickMix();
     }
+    // A click through the window: a posted click would need the message loop,
+    // which the shown mixer's meter timer can keep busy on a slow build.
+    void clickMix() { lumbrant::snapshot::clickThroughPeer (e.mixButton, e.mixButton.getLocalBounds().getCentre()); }
 };
 } // namespace
 
@@ -38,8 +40,7 @@ TEST (MixerBinding, MixTogglesTheMixerOnItsRectangle)
     EXPECT_TRUE (m.mixer.isVisible());
     EXPECT_EQ (m.mixer.getBounds(), juce::Rectangle<int> (12, 144, 1508, 506));
     EXPECT_TRUE (m.e.mixButton.getToggleState());
-    m.e.mixButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    m.clickMix();
     EXPECT_FALSE (m.mixer.isVisible());
     EXPECT_FALSE (m.e.mixButton.getToggleState());
 }

@@ -90,8 +90,7 @@ TEST (FxPanel, CompressorPageAtTheDesignSizeAndItsReductionBar)
     record.on = true;
     record.v[0] = -40.0f;
     rig.processor.setChannelFx (rig.lane, QuorvelFx::compressor, record);
-    panel.resetButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    rig.window->click (panel.resetButton.getBounds().getCentre().toFloat());
     const auto reset = rig.processor.getChannelFx (rig.lane, QuorvelFx::compressor);
     EXPECT_TRUE (reset.on);
     EXPECT_EQ (reset.v[0], -18.0f);
@@ -154,8 +153,7 @@ TEST (FxPanel, StereoMeterBarsAndRecordsKeepWhatOtherControlsDidNotChange)
     EXPECT_LT (image.getPixelAt (56, 350).getRed(), 60);
 
     // BASS MONO off greys BASS HZ and sends 0.
-    panel.bassMonoButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    rig.window->click (panel.bassMonoButton.getBounds().getCentre().toFloat());
     EXPECT_FALSE (panel.knobs[3].isEnabled());
     EXPECT_EQ (p.getChannelFx (rig.lane, QuorvelFx::stereo).v[7], 0.0f);
 }

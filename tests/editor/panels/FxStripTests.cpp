@@ -48,8 +48,7 @@ TEST (FxStrip, SwitchOpensThePanelRightPartClosesItGapsAreNotTaken)
     lumbrant::snapshot::clickThroughPeer (strip, { 150, 20 });
     EXPECT_EQ (e.fxPanel.effect, QuorvelFx::saturator);
     EXPECT_EQ (strip.selectedEffect, QuorvelFx::saturator);
-    e.fxPanel.closeButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    lumbrant::snapshot::clickThroughPeer (e.fxPanel.closeButton, e.fxPanel.closeButton.getLocalBounds().getCentre());
     EXPECT_FALSE (e.fxPanel.isVisible());
     EXPECT_EQ (strip.selectedEffect, -1);
 }

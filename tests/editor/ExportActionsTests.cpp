@@ -8,7 +8,6 @@
 #include "support/EditorRig.h"
 #include "support/FakeSeam.h"
 #include "support/PlaybackRig.h"
-#include "support/TranscriptionCorpus.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +22,6 @@ const ExportActions::Rows defaultRows()
     for (int r = 0; r < 9; ++r)
         rows.tags[(size_t) r] = tags[r];
     return rows;
-}
-
-/** A kick one-shot sequenced on every beat of lane 0 (four notes in a bar). */
-void kickOnTheBeats (QuorvelAudioProcessor& p)
-{
-    const auto kick = drumOneShot (0, 0.8f, 0.6);
-    loadLane (p, 0, makeSample (1, (int) kick.size(), [&] (int, int i) { return kick[(size_t) i]; }), 44100.0, false);
-    changeLane (p, 0, [] (Lane& l)
-    {
-        l.sequencerEnabled = true;
-        for (int s : { 0, 4, 8, 12 })
-        {
-            l.steps[(size_t) s] = true;
-            l.stepVel[(size_t) s] = 100;
-        }
-    });
 }
 
 void bassLoop (QuorvelAudioProcessor& p)

@@ -3,7 +3,6 @@
 
 #include "support/MidiFileReader.h"
 #include "support/PlaybackRig.h"
-#include "support/TranscriptionCorpus.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +17,6 @@ std::unique_ptr<QuorvelAudioProcessor> project (double bpm = 120.0)
     p->hostBpm.store (bpm);
     p->setSwing (0.0f);
     return p;
-}
-
-/** The corpus's kick as a 0.6 s one-shot buffer. */
-SampleBuffer kickSample()
-{
-    const auto kick = drumOneShot (0, 0.8f, 0.6);
-    return makeSample (1, (int) kick.size(), [&] (int, int i) { return kick[(size_t) i]; });
-}
-
-/** A kick one-shot sequenced on every beat. */
-void kickOnTheBeats (QuorvelAudioProcessor& p)
-{
-    loadLane (p, 0, kickSample(), 44100.0, false);
-    changeLane (p, 0, [] (Lane& l)
-    {
-        l.sequencerEnabled = true;
-        for (int s : { 0, 4, 8, 12 })
-        {
-            l.steps[(size_t) s] = true;
-            l.stepVel[(size_t) s] = 100;
-        }
-    });
 }
 
 /** A bass loop of four held notes (one a beat) on lane 5. */

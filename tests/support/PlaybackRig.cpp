@@ -1,5 +1,7 @@
 #include "support/PlaybackRig.h"
 
+#include "support/TranscriptionCorpus.h"
+
 namespace lumbrant::test
 {
 SampleBuffer makeSample (int channels, int frames, const std::function<float (int, int)>& value)
@@ -46,6 +48,22 @@ void loadLane (QuorvelAudioProcessor& processor, int lane, SampleBuffer buffer, 
         l.isLoop = isLoop;
         l.bars = bars;
         ++l.restartCounter;
+    });
+}
+
+void kickOnTheBeats (QuorvelAudioProcessor& processor)
+{
+    const auto kick = drumOneShot (0, 0.8f, 0.6);
+    loadLane (processor, 0, makeSample (1, (int) kick.size(), [&] (int, int i) { return kick[(size_t) i]; }), 44100.0,
+              false);
+    changeLane (processor, 0, [] (Lane& l)
+    {
+        l.sequencerEnabled = true;
+        for (int s : { 0, 4, 8, 12 })
+        {
+            l.steps[(size_t) s] = true;
+            l.stepVel[(size_t) s] = 100;
+        }
     });
 }
 

@@ -35,6 +35,10 @@ void changeLane (QuorvelAudioProcessor& processor, int lane, const std::function
 /** A sample load: buffer and facts in, restart counter bumped, published. */
 void loadLane (QuorvelAudioProcessor& processor, int lane, SampleBuffer buffer, double rate, bool isLoop, int bars = 1);
 
+/** Lane 0 holds a synthesised kick one-shot, sequenced on every beat of one
+    bar at velocity 100. */
+void kickOnTheBeats (QuorvelAudioProcessor& processor);
+
 /** Every lane without steps, at volume 1 and pan 0, and no sidechain pump, so a
     test hears only what it sets up, at unit gain. */
 void neutralLanes (QuorvelAudioProcessor& processor);

@@ -92,16 +92,7 @@ void editorNoticeCard (benchmark::State& state)
     notice.setBounds (0, 0, 1752, 898);
     notice.show (LumbrantNotice::warning, "MIDI export incomplete",
                  "One or more channels had no notes, so their MIDI file was not saved.", "KICK_LUMBRANT.mid", true);
-    juce::Image window (juce::Image::ARGB, 1752, 898, true);
-    std::vector<double> frames;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        juce::Graphics g (window);
-        notice.paintEntireComponent (g, false);
-        frames.push_back (msSince (start));
-    }
-    reportSpread (state, frames);
+    timeComponentPaints (state, notice);
 }
 
 void editorOpenToFirstPaint (benchmark::State& state)
@@ -154,17 +145,7 @@ void editorFullPaint (benchmark::State& state)
     if (needsDisplay (state))
         return;
     OpenWindow open ((int) state.range (0));
-    auto& editor = open.window->editor();
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
-    std::vector<double> frames;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, false);
-        frames.push_back (msSince (start));
-    }
-    reportSpread (state, frames);
+    timeComponentPaints (state, open.window->editor());
 }
 
 void editorTimerTick (benchmark::State& state)
@@ -262,16 +243,7 @@ void waveWindowPaint (benchmark::State& state)
     auto& editor = open.window->editor();
     editor.applyRowOrder(); // reads every row's view
     editor.waveZoom = 4.0;
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
-    std::vector<double> frames;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, false);
-        frames.push_back (msSince (start));
-    }
-    reportSpread (state, frames);
+    timeComponentPaints (state, editor);
 }
 
 void waveDragEvent (benchmark::State& state, bool slide)

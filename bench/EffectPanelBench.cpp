@@ -26,24 +26,6 @@ namespace
 {
 using namespace lumbrant::bench;
 
-/** Paints `panel` into an image of its size once per iteration. */
-void timePaints (benchmark::State& state, juce::Component& panel)
-{
-    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true,
-                       juce::SoftwareImageType());
-    std::vector<double> ms;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        {
-            juce::Graphics g (image);
-            panel.paintEntireComponent (g, true);
-        }
-        ms.push_back (msSince (start));
-    }
-    reportSpread (state, ms);
-}
-
 /** Every band on, the cuts at 48 dB/oct, and a lane full of noise in the analyser. */
 void fillEq (QuorvelAudioProcessor& processor, QuorvelEqPanel& panel)
 {
@@ -91,7 +73,7 @@ void eqPanelPaint (benchmark::State& state)
     const int w = (int) state.range (0);
     PanelOnScreen<QuorvelEqPanel> screen (w, w * 228 / 474);
     fillEq (screen.processor, screen.panel);
-    timePaints (state, screen.panel);
+    timeComponentPaints (state, screen.panel);
 }
 BENCHMARK (eqPanelPaint)->Arg (474)->Arg (692)->Unit (benchmark::kMillisecond)->Iterations (200);
 
@@ -127,7 +109,7 @@ void transientPanelPaint (benchmark::State& state)
         screen.panel.gainHistory[i] = (float) std::sin ((double) i * 0.1) * 8.0f;
         screen.panel.clipHistory[i] = (float) (i % 12);
     }
-    timePaints (state, screen.panel);
+    timeComponentPaints (state, screen.panel);
 }
 BENCHMARK (transientPanelPaint)->Unit (benchmark::kMillisecond)->Iterations (200);
 
@@ -137,7 +119,7 @@ void pumpPanelPaint (benchmark::State& state)
         return;
     PanelOnScreen<QuorvelPumpPanel> screen (212, 212);
     screen.panel.refresh();
-    timePaints (state, screen.panel);
+    timeComponentPaints (state, screen.panel);
 }
 BENCHMARK (pumpPanelPaint)->Unit (benchmark::kMillisecond)->Iterations (200);
 } // namespace

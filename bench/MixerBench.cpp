@@ -29,16 +29,6 @@ namespace
 {
 using namespace lumbrant::bench;
 
-double timePaint (juce::Component& c, juce::Image& image)
-{
-    const auto start = Clock::now();
-    {
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, true);
-    }
-    return msSince (start);
-}
-
 void mixerPaint (benchmark::State& state)
 {
     juce::SharedResourcePointer<QuorvelSharedLook> look;
@@ -56,11 +46,7 @@ void mixerPaint (benchmark::State& state)
     mixer.setBounds (0, 0, width, (int) std::lround (width * 506.0 / 1508.0));
     for (int i = 0; i < 3; ++i)
         mixer.timerCallback();
-    juce::Image image (juce::Image::ARGB, mixer.getWidth(), mixer.getHeight(), true, juce::SoftwareImageType());
-    std::vector<double> frames;
-    for (auto _ : state)
-        frames.push_back (timePaint (mixer, image));
-    reportSpread (state, frames);
+    timeComponentPaints (state, mixer);
 }
 
 void compressorPagePaint (benchmark::State& state)
@@ -77,11 +63,7 @@ void compressorPagePaint (benchmark::State& state)
         graph.levels[(size_t) i] = -6.0f - 20.0f * (float) (i % 15) / 15.0f;
         graph.reductions[(size_t) i] = -8.0f * (float) ((i + 5) % 15) / 15.0f;
     }
-    juce::Image image (juce::Image::ARGB, 214, 372, true, juce::SoftwareImageType());
-    std::vector<double> frames;
-    for (auto _ : state)
-        frames.push_back (timePaint (panel, image));
-    reportSpread (state, frames);
+    timeComponentPaints (state, panel);
 }
 
 void mixerShownLoad (benchmark::State& state)

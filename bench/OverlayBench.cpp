@@ -36,17 +36,8 @@ void overlayPaint (benchmark::State& state)
     p.beatPhase = 0.25f;
     open.window->tick();
     auto& editor = open.window->editor();
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
-    std::vector<double> frames;
-    for (auto _ : state)
-    {
-        QuorvelEditorClock::tick();
-        const auto start = Clock::now();
-        juce::Graphics g (image);
-        editor.paintOverChildren (g);
-        frames.push_back (msSince (start));
-    }
-    reportSpread (state, frames);
+    timePaints (state, editor.getWidth(), editor.getHeight(), [&editor] (juce::Graphics& g) { editor.paintOverChildren (g); },
+                [] { QuorvelEditorClock::tick(); });
 }
 
 void overlayMascotsMidBurst (benchmark::State& state)
@@ -58,16 +49,7 @@ void overlayMascotsMidBurst (benchmark::State& state)
     editor.generatorMascot.kick (1.0f);
     for (int i = 0; i < 9; ++i)
         editor.generatorMascot.update (1.0f / 30.0f);
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
-    std::vector<double> frames;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        juce::Graphics g (image);
-        editor.paintMascots (g);
-        frames.push_back (msSince (start));
-    }
-    reportSpread (state, frames);
+    timePaints (state, editor.getWidth(), editor.getHeight(), [&editor] (juce::Graphics& g) { editor.paintMascots (g); });
 }
 
 void overlayCharacterUpdate (benchmark::State& state)

@@ -60,6 +60,28 @@ void outlinedEllipse (juce::Graphics& g, Rectangle<float> r, Colour fill, float 
     g.drawEllipse (r, width);
 }
 
+void outlinedRoundedRectangle (juce::Graphics& g, Rectangle<float> r, float corner, Colour fill, float width = 1.5f)
+{
+    g.setColour (fill);
+    g.fillRoundedRectangle (r, corner);
+    g.setColour (Colour (ink));
+    g.drawRoundedRectangle (r, corner, width);
+}
+
+/** A half-dome headwear over a head, centred on its base line, and its band. */
+void headwear (juce::Graphics& g, juce::Point<float> base, float radiusX, float radiusY, Colour crown,
+               Rectangle<float> band, Colour bandColour)
+{
+    juce::Path dome;
+    dome.addCentredArc (base.x, base.y, radiusX, radiusY, 0.0f, -1.5708f, 1.5708f, true);
+    dome.closeSubPath();
+    g.setColour (crown);
+    g.fillPath (dome);
+    g.setColour (Colour (ink));
+    g.strokePath (dome, juce::PathStrokeType (2.0f));
+    outlinedRoundedRectangle (g, band, 5.0f, bandColour);
+}
+
 void smile (juce::Graphics& g, float cx, float cy, float w, float h)
 {
     juce::Path p;
@@ -89,10 +111,7 @@ juce::Image upperPlate (const juce::Image& background)
     g.setOrigin (-areas[genPlate].getPosition());
     panel (g, areas[genPlate].toFloat());
     // Shoulders behind the head.
-    g.setColour (Colour (0xff3fd9f0));
-    g.fillRoundedRectangle ({ 1612.0f, 300.0f, 80.0f, 34.0f }, 14.0f);
-    g.setColour (Colour (ink));
-    g.drawRoundedRectangle ({ 1612.0f, 300.0f, 80.0f, 34.0f }, 14.0f, 2.0f);
+    outlinedRoundedRectangle (g, { 1612.0f, 300.0f, 80.0f, 34.0f }, 14.0f, Colour (0xff3fd9f0), 2.0f);
     // The console and the button's socket.
     const Rectangle<float> console { 1542.0f, 328.0f, 199.0f, 20.0f };
     g.setGradientFill (juce::ColourGradient (Colour (0xff3a2456), 0.0f, console.getY(), Colour (0xff1c1028), 0.0f,
@@ -118,17 +137,8 @@ juce::Image upperHead()
     outlinedEllipse (g, { 1698.0f, 258.0f, 13.0f, 20.0f }, Colour (skin));
     outlinedEllipse (g, { 1595.0f, 212.0f, 110.0f, 112.0f }, Colour (skin));
     // Beanie.
-    juce::Path hat;
-    hat.addCentredArc (1650.0f, 236.0f, 50.0f, 42.0f, 0.0f, -1.5708f, 1.5708f, true);
-    hat.closeSubPath();
-    g.setColour (Colour (0xffff9628));
-    g.fillPath (hat);
-    g.setColour (Colour (ink));
-    g.strokePath (hat, juce::PathStrokeType (2.0f));
-    g.setColour (Colour (0xffffe25a));
-    g.fillRoundedRectangle ({ 1598.0f, 230.0f, 104.0f, 10.0f }, 5.0f);
-    g.setColour (Colour (ink));
-    g.drawRoundedRectangle ({ 1598.0f, 230.0f, 104.0f, 10.0f }, 5.0f, 1.5f);
+    headwear (g, { 1650.0f, 236.0f }, 50.0f, 42.0f, Colour (0xffff9628), { 1598.0f, 230.0f, 104.0f, 10.0f },
+              Colour (0xffffe25a));
     outlinedEllipse (g, { 1643.0f, 188.0f, 14.0f, 12.0f }, Colour (0xffff287b), 1.5f);
     for (const auto& r : upperEyes())
         eye (g, r, 0.5f);
@@ -141,15 +151,9 @@ juce::Image upperHand()
 {
     Canvas c (genHand);
     auto& g = c.g;
-    g.setColour (Colour (0xff3fd9f0));
-    g.fillRoundedRectangle ({ 1542.0f, 282.0f, 16.0f, 22.0f }, 5.0f);
-    g.setColour (Colour (ink));
-    g.drawRoundedRectangle ({ 1542.0f, 282.0f, 16.0f, 22.0f }, 5.0f, 1.5f);
+    outlinedRoundedRectangle (g, { 1542.0f, 282.0f, 16.0f, 22.0f }, 5.0f, Colour (0xff3fd9f0));
     outlinedEllipse (g, { 1554.0f, 280.0f, 34.0f, 26.0f }, juce::Colours::white);
-    g.setColour (juce::Colours::white);
-    g.fillRoundedRectangle ({ 1576.0f, 292.0f, 11.0f, 20.0f }, 5.0f);
-    g.setColour (Colour (ink));
-    g.drawRoundedRectangle ({ 1576.0f, 292.0f, 11.0f, 20.0f }, 5.0f, 1.5f);
+    outlinedRoundedRectangle (g, { 1576.0f, 292.0f, 11.0f, 20.0f }, 5.0f, juce::Colours::white);
     return c.image;
 }
 
@@ -158,10 +162,7 @@ juce::Image upperCap()
     Canvas c (genCap);
     auto& g = c.g;
     const Rectangle<float> skirt { 1575.0f, 326.0f, 54.0f, 18.0f };
-    g.setColour (Colour (0xffc8175f));
-    g.fillRoundedRectangle (skirt, 4.0f);
-    g.setColour (Colour (ink));
-    g.drawRoundedRectangle (skirt, 4.0f, 1.5f);
+    outlinedRoundedRectangle (g, skirt, 4.0f, Colour (0xffc8175f));
     const Rectangle<float> dome { 1572.0f, 308.0f, 60.0f, 28.0f };
     g.setGradientFill (juce::ColourGradient (Colour (0xffff6fae), 0.0f, dome.getY(), Colour (0xffe0206c), 0.0f,
                                              dome.getBottom(), false));
@@ -183,10 +184,7 @@ juce::Image lowerPlate (const juce::Image& background)
     g.setColour (Colour (ink));
     g.fillRoundedRectangle ({ 62.0f, 856.0f, 14.0f, 22.0f }, 4.0f);
     g.fillRoundedRectangle ({ 98.0f, 856.0f, 14.0f, 22.0f }, 4.0f);
-    g.setColour (Colour (0xffff287b));
-    g.fillRoundedRectangle ({ 46.0f, 806.0f, 84.0f, 56.0f }, 16.0f);
-    g.setColour (Colour (ink));
-    g.drawRoundedRectangle ({ 46.0f, 806.0f, 84.0f, 56.0f }, 16.0f, 2.0f);
+    outlinedRoundedRectangle (g, { 46.0f, 806.0f, 84.0f, 56.0f }, 16.0f, Colour (0xffff287b), 2.0f);
     juce::Path arm;
     arm.startNewSubPath (120.0f, 826.0f);
     arm.quadraticTo (130.0f, 846.0f, 138.0f, 838.0f);
@@ -198,10 +196,7 @@ juce::Image lowerHammer()
 {
     Canvas c (trHammer);
     auto& g = c.g;
-    g.setColour (Colour (0xff8a5a2b));
-    g.fillRoundedRectangle ({ 136.0f, 726.0f, 8.0f, 114.0f }, 3.0f);
-    g.setColour (Colour (ink));
-    g.drawRoundedRectangle ({ 136.0f, 726.0f, 8.0f, 114.0f }, 3.0f, 1.5f);
+    outlinedRoundedRectangle (g, { 136.0f, 726.0f, 8.0f, 114.0f }, 3.0f, Colour (0xff8a5a2b));
     const Rectangle<float> head { 126.0f, 702.0f, 48.0f, 26.0f };
     g.setGradientFill (juce::ColourGradient (Colour (0xffdfe6ee), 0.0f, head.getY(), Colour (0xff8d96a3), 0.0f,
                                              head.getBottom(), false));
@@ -218,17 +213,8 @@ juce::Image lowerHead()
     auto& g = c.g;
     outlinedEllipse (g, { 36.0f, 712.0f, 112.0f, 112.0f }, Colour (skin));
     // A cap with its brim to the right, where the figure looks.
-    juce::Path cap;
-    cap.addCentredArc (92.0f, 742.0f, 54.0f, 40.0f, 0.0f, -1.5708f, 1.5708f, true);
-    cap.closeSubPath();
-    g.setColour (Colour (0xff00b4db));
-    g.fillPath (cap);
-    g.setColour (Colour (ink));
-    g.strokePath (cap, juce::PathStrokeType (2.0f));
-    g.setColour (Colour (0xff0088a8));
-    g.fillRoundedRectangle ({ 100.0f, 736.0f, 50.0f, 10.0f }, 5.0f);
-    g.setColour (Colour (ink));
-    g.drawRoundedRectangle ({ 100.0f, 736.0f, 50.0f, 10.0f }, 5.0f, 1.5f);
+    headwear (g, { 92.0f, 742.0f }, 54.0f, 40.0f, Colour (0xff00b4db), { 100.0f, 736.0f, 50.0f, 10.0f },
+              Colour (0xff0088a8));
     for (const auto& r : lowerEyes())
         eye (g, r, 1.5f);
     outlinedEllipse (g, { 114.0f, 786.0f, 12.0f, 9.0f }, Colour (0xffff8c6a), 1.5f);

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the editor benchmarks share: a millisecond stopwatch, the display check, the median and
-// 95th percentile of timed frames reported as counters, a timed paint loop, and an editor window
+// 95th percentile of timed frames reported as counters, timed loops of calls and paints, and an editor window
 // opened as a host would, on the manual clock, at a width with the design's
 // aspect ratio.
 
@@ -44,26 +44,38 @@ inline void reportSpread (benchmark::State& state, std::vector<double> ms)
     state.counters["p95_ms"] = ms[std::min (ms.size() - 1, (size_t) std::ceil (0.95 * (double) ms.size()) - 1)];
 }
 
-/** Times `paint` into one ARGB image of `width` x `height` per iteration and
-    reports the spread; `beforeEach`, when given, runs untimed before each paint. */
-inline void timePaints (benchmark::State& state, int width, int height,
-                        const std::function<void (juce::Graphics&)>& paint,
-                        const std::function<void()>& beforeEach = {})
+/** Times `work` once per iteration and reports the spread; `beforeEach`, when
+    given, runs untimed before each call. */
+inline void timeEach (benchmark::State& state, const std::function<void()>& work,
+                      const std::function<void()>& beforeEach = {})
 {
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     std::vector<double> ms;
     for (auto _ : state)
     {
         if (beforeEach)
             beforeEach();
         const auto start = Clock::now();
-        {
-            juce::Graphics g (image);
-            paint (g);
-        }
+        work();
         ms.push_back (msSince (start));
     }
     reportSpread (state, ms);
+}
+
+/** Times `paint` into one ARGB image of `width` x `height` per iteration, as
+    timeEach does, the Graphics made and released inside the timing. */
+inline void timePaints (benchmark::State& state, int width, int height,
+                        const std::function<void (juce::Graphics&)>& paint,
+                        const std::function<void()>& beforeEach = {})
+{
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    timeEach (
+        state,
+        [&]
+        {
+            juce::Graphics g (image);
+            paint (g);
+        },
+        beforeEach);
 }
 
 /** A component and its children painted whole, timed as timePaints does. */

@@ -67,22 +67,19 @@ void editorWidgetFrame (benchmark::State& state)
         place (new QuorvelDragButton ("DRAG"), 1424, 155 + 56 * row, 52, 36);
     }
 
-    juce::Image window (juce::Image::ARGB, 1752, 898, true);
-    std::vector<double> frames;
-    for (auto _ : state)
-    {
-        QuorvelEditorClock::advance (1000.0 / 24.0);
-        const auto start = Clock::now();
-        for (auto& widget : widgets)
+    timePaints (
+        state, 1752, 898,
+        [&widgets] (juce::Graphics& g)
         {
-            juce::Graphics g (window);
-            g.setOrigin (widget->getPosition());
-            g.reduceClipRegion (widget->getLocalBounds());
-            widget->paintEntireComponent (g, false);
-        }
-        frames.push_back (msSince (start));
-    }
-    reportSpread (state, frames);
+            for (auto& widget : widgets)
+            {
+                const juce::Graphics::ScopedSaveState saved (g);
+                g.setOrigin (widget->getPosition());
+                g.reduceClipRegion (widget->getLocalBounds());
+                widget->paintEntireComponent (g, false);
+            }
+        },
+        [] { QuorvelEditorClock::advance (1000.0 / 24.0); });
 }
 
 void editorNoticeCard (benchmark::State& state)
@@ -153,14 +150,7 @@ void editorTimerTick (benchmark::State& state)
     if (needsDisplay (state))
         return;
     OpenWindow open ((int) state.range (0));
-    std::vector<double> ticks;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        open.window->tick();
-        ticks.push_back (msSince (start));
-    }
-    reportSpread (state, ticks);
+    timeEach (state, [&open] { open.window->tick(); });
 }
 
 void editorLayout (benchmark::State& state)
@@ -168,14 +158,7 @@ void editorLayout (benchmark::State& state)
     if (needsDisplay (state))
         return;
     OpenWindow open ((int) state.range (0));
-    std::vector<double> layouts;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        open.window->editor().resized();
-        layouts.push_back (msSince (start));
-    }
-    reportSpread (state, layouts);
+    timeEach (state, [&open] { open.window->editor().resized(); });
 }
 
 void editorIdleLoad (benchmark::State& state)
@@ -259,20 +242,18 @@ void waveDragEvent (benchmark::State& state, bool slide)
         processor.slipBegin (0);
     else
         processor.regionMoveBegin (0);
-    std::vector<double> events;
     float offset = 0.0f;
-    for (auto _ : state)
-    {
-        offset += 0.001f;
-        const auto start = Clock::now();
-        if (slide)
-            processor.slipSet (0, offset);
-        else
-            processor.regionMoveSet (0, 0.25f, 0.5f, offset);
-        editor.reloadActiveView();
-        events.push_back (msSince (start));
-    }
-    reportSpread (state, events);
+    timeEach (
+        state,
+        [&]
+        {
+            if (slide)
+                processor.slipSet (0, offset);
+            else
+                processor.regionMoveSet (0, 0.25f, 0.5f, offset);
+            editor.reloadActiveView();
+        },
+        [&offset] { offset += 0.001f; });
 }
 
 void waveSlideEvent (benchmark::State& state)

@@ -83,14 +83,7 @@ void eqPanelSpectrumUpdate (benchmark::State& state)
         return;
     PanelOnScreen<QuorvelEqPanel> screen (474, 228);
     fillEq (screen.processor, screen.panel);
-    std::vector<double> ms;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        screen.panel.updateSpectrum();
-        ms.push_back (msSince (start));
-    }
-    reportSpread (state, ms);
+    timeEach (state, [&screen] { screen.panel.updateSpectrum(); });
 }
 BENCHMARK (eqPanelSpectrumUpdate)->Unit (benchmark::kMillisecond)->Iterations (500);
 

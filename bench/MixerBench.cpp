@@ -92,7 +92,7 @@ void mixerShownLoad (benchmark::State& state)
                 editor.mixer->timerCallback(); // the other 10 of the mixer's 40
             peer->performAnyPendingRepaintsNow();
         }
-        state.counters["core_percent"] = std::chrono::duration<double, std::milli> (Clock::now() - start).count() / 10.0;
+        state.counters["core_percent"] = msSince (start) / 10.0;
     }
 }
 } // namespace

@@ -32,6 +32,13 @@ int channelDistance (juce::Colour a, juce::Colour b)
          + std::abs (a.getBlue() - b.getBlue());
 }
 
+/** The largest difference of one colour channel between two pixels. */
+int largestChannelGap (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
+}
+
 void holdBlinksOff (QuorvelMascotFx& m)
 {
     m.blinkTimer = 0.0f;
@@ -67,20 +74,18 @@ LevelDifference largestDifference (const juce::Image& a, const juce::Image& b)
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
         {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            const int most = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                         std::abs (p.getBlue() - q.getBlue()) });
+            const int most = largestChannelGap (a.getPixelAt (x, y), b.getPixelAt (x, y));
             if (most > d.most)
                 d = { most, { x, y } };
         }
     return d;
 }
 
-/** A figure's rectangle on a window of the canvas's size. */
-juce::Rectangle<float> onWindow (juce::Rectangle<int> clip, const EditorCanvas& canvas)
+/** A rectangle in design pixels on a window of the canvas's size. */
+juce::Rectangle<float> onWindow (juce::Rectangle<float> design, const EditorCanvas& canvas)
 {
     const auto origin = canvas.integerOrigin();
-    return (clip.toFloat() * canvas.scale).translated ((float) origin.x, (float) origin.y);
+    return (design * canvas.scale).translated ((float) origin.x, (float) origin.y);
 }
 
 juce::Rectangle<int> opaqueBounds (const juce::Image& image)
@@ -158,7 +163,7 @@ TEST (MascotFigures, AtRestNothingIsDrawnAndARedrawWithoutLidsChangesNothing)
         const EditorCanvas canvas (c.width, c.height);
         for (const auto& clip : { upperClip, lowerClip })
         {
-            const auto area = onWindow (clip, canvas).getSmallestIntegerContainer();
+            const auto area = onWindow (clip.toFloat(), canvas).getSmallestIntegerContainer();
             const auto d = largestDifference (crop (redrawn, area), crop (rest, area));
             EXPECT_LE (d.most, c.tolerance) << "inside the figure at " << (d.at + area.getPosition()).toString();
         }
@@ -167,7 +172,8 @@ TEST (MascotFigures, AtRestNothingIsDrawnAndARedrawWithoutLidsChangesNothing)
             for (int x = 0; x < c.width; ++x)
             {
                 const juce::Point<float> p ((float) x + 0.5f, (float) y + 0.5f);
-                if (! onWindow (upperClip, canvas).contains (p) && ! onWindow (lowerClip, canvas).contains (p))
+                if (! onWindow (upperClip.toFloat(), canvas).contains (p)
+                    && ! onWindow (lowerClip.toFloat(), canvas).contains (p))
                     changedBeyond += redrawn.getPixelAt (x, y) != rest.getPixelAt (x, y) ? 1 : 0;
             }
         EXPECT_EQ (changedBeyond, 0);
@@ -191,8 +197,6 @@ TEST (MascotFigures, TheLidsCloseOverTheEyesAndNothingElse)
         const auto closed = painted (e);
 
         const EditorCanvas canvas (w, h);
-        const float s = canvas.scale;
-        const auto origin = canvas.integerOrigin();
         if (w == 1752)
             for (auto [x, y] : { std::pair { 1639, 277 }, std::pair { 1659, 275 }, std::pair { 91, 770 },
                                  std::pair { 113, 769 } })
@@ -200,9 +204,9 @@ TEST (MascotFigures, TheLidsCloseOverTheEyesAndNothingElse)
 
         std::vector<juce::Rectangle<float>> eyes;
         for (const auto& r : upperEyes())
-            eyes.push_back ((r * s).translated ((float) origin.x, (float) origin.y).expanded (2.0f));
+            eyes.push_back (onWindow (r, canvas).expanded (2.0f));
         for (const auto& r : lowerEyes())
-            eyes.push_back ((r * s).translated ((float) origin.x, (float) origin.y).expanded (2.0f));
+            eyes.push_back (onWindow (r, canvas).expanded (2.0f));
         const int tolerance = w == 1752 ? 0 : 8;
         int changedNearEyes = 0;
         for (int y = 0; y < h; ++y)
@@ -217,11 +221,7 @@ TEST (MascotFigures, TheLidsCloseOverTheEyesAndNothingElse)
                 if (nearEye)
                     ++changedNearEyes;
                 else
-                {
-                    const int most = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                                 std::abs (a.getBlue() - b.getBlue()) });
-                    ASSERT_LE (most, tolerance) << "changed far from the eyes at " << x << "," << y;
-                }
+                    ASSERT_LE (largestChannelGap (a, b), tolerance) << "changed far from the eyes at " << x << "," << y;
             }
         EXPECT_GT (changedNearEyes, 100);
     }

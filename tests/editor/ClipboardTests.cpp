@@ -14,6 +14,11 @@ namespace
 /** What `xclip -selection clipboard -o` prints, the message loop running meanwhile. */
 juce::String readClipboardFromOutside (EditorRig& rig)
 {
+    // Taking the selection is queued in this process's X connection until it is
+    // flushed; reading our own clipboard asks the display who owns it, a round
+    // trip that sends the queue first. Otherwise xclip can ask before the
+    // display knows of an owner and get nothing.
+    juce::SystemClipboard::getTextFromClipboard();
     juce::ChildProcess xclip;
     if (! xclip.start (juce::StringArray { "xclip", "-selection", "clipboard", "-o" }))
         return "(xclip did not start)";

@@ -14,9 +14,22 @@
 // control maps its row to a lane at the moment it fires; `selectedRow` is always
 // a screen row.
 //
-// The methods live in files by concern: PluginEditor.cpp (construction and
-// teardown), TopBar.cpp, ChannelRows.cpp, EditorLayout.cpp, PollTimer.cpp,
-// Refreshers.cpp, Painting.cpp and EditorStandIns.cpp (the parts built later).
+// The methods live in files by concern:
+// - PluginEditor.cpp: construction, teardown and the small row helpers;
+// - TopBar.cpp and ChannelRows.cpp: the global controls and the nine rows;
+// - EditorLayout.cpp: the layout on the design canvas;
+// - PollTimer.cpp and Refreshers.cpp: the 30 Hz poll and what it copies into
+//   the controls;
+// - Painting.cpp, WaveformStrip.cpp, Overlays.cpp and art/MascotPainting.cpp:
+//   the window's own painting beneath and above the children;
+// - WaveformView.cpp, WaveGestures.cpp, WaveCommands.cpp, WaveMenu.cpp and
+//   WaveKeys.cpp: the waveform view's geometry, mouse, edits, menu and keys;
+//   RowReorder.cpp: row moves and channel drags;
+// - ExportMenu.cpp, PackScope.cpp and StepEditor.cpp: export and drag-out, the
+//   file dialogs, the pack scope and the step editor, through the seam
+//   (EditorSeam.h) that tests replace;
+// - panels/EffectStripBinding.cpp and mixer/MixerBinding.cpp: the effect
+//   strip's and the mixer's callbacks into the rows.
 // The timer base is public so the snapshot harness and tests can tick the
 // window frame by frame with the editor clock.
 
@@ -501,7 +514,8 @@ private:
     void configureEffectStrip();
     QuorvelMixer::Bridge makeMixerBridge();
 
-    // Later parts' entry points; stand-ins until they are built (EditorStandIns.cpp).
+    // Library, export, groove, step and waveform-edit entry points the controls
+    // call (PackScope.cpp, ExportMenu.cpp, StepEditor.cpp, WaveCommands.cpp).
     void refreshLibrary();
     void showPackPicker();
     void showScopeContextMenu();

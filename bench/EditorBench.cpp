@@ -1,7 +1,9 @@
 // Editor costs with the software renderer (run under a virtual display:
-// xvfb-run -a build/lumbrant-bench --benchmark_filter=Editor). Each benchmark
+// xvfb-run -a build/lumbrant-bench --benchmark_filter=editor). Each benchmark
 // times every frame or opening on its own and reports the median and the 95th
-// percentile in milliseconds as counters.
+// percentile in milliseconds as counters. "Loaded" means nine lanes holding a
+// minute-long stereo loop, played 1/30 s per frame so that glows, meters, play
+// heads and characters move as they do while a host plays.
 // - editorWidgetFrame: one frame of a window's 24 Hz widgets at their sizes in
 //   a 1752 x 898 window: the folder button, five export pills, nine lens and
 //   nine drag buttons.
@@ -9,13 +11,24 @@
 // - editorOpenToFirstPaint: from asking the processor for its editor to the
 //   first paint of its window.
 // - editorOpenCloseRss: the resident memory 50 open/close cycles add.
-// - editorFullPaint/W: the whole window (editor and children) drawn at W x (W / 1752 * 898).
+// - editorFullPaint/W/H: the whole loaded window (editor and children) drawn at
+//   W x H, as an expose or a resize repaints it.
 // - editorTimerTick/W and editorLayout/W: one poll tick and one layout at W wide.
-// - editorIdleLoad/P: the share of one core the window takes over a simulated second,
-//   stopped (P = 0) or playing (P = 1): 30 ticks with the repaints they ask for.
+// - editorLoadedFrame/W/H: what the 30 Hz timer causes in the loaded window at
+//   W x H: one tick, then the paint of the regions it asked for, drawn as the
+//   window's peer draws them (every paint completes). core_percent: the mean
+//   frame 30 times a second as a share of one core; painted_percent: the mean
+//   share of the window's pixels a frame paints.
+// - editorIdleLoad/W/H/P: the loaded window at W x H over 3 s of real time, its
+//   own timers in a real message loop that dispatches the display's events (so
+//   every paint completes), the lanes playing (P = 1) or the host stopped
+//   (P = 0) on a real-time audio thread: core_percent is the process's CPU
+//   outside that thread as a share of one core, ticks_per_second the window's
+//   timer ticks, as lumbrant-render --editor measures the hosted module.
 
 #include "BenchSpread.h"
 #include "common/EditorSnapshot.h"
+#include "common/HostLoop.h"
 #include "editor/EditorClock.h"
 #include "editor/SharedLook.h"
 #include "editor/widgets/DragButton.h"
@@ -38,6 +51,68 @@
 namespace
 {
 using namespace lumbrant::bench;
+
+/** One stereo sample of `frames` frames installed on the given lanes (one buffer
+    shared, as a copy between lanes shares it). */
+void installEverywhere (QuorvelAudioProcessor& processor, int frames, int bars, std::initializer_list<int> lanes)
+{
+    std::vector<float> left ((size_t) frames), right ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        left[(size_t) i] = 0.5f * std::sin (0.0313f * (float) (i % 100000));
+        right[(size_t) i] = 0.4f * std::sin (0.0171f * (float) (i % 70000));
+    }
+    const auto prepared = lumbrant::test::preparedLoop ({ left, right }, 44100.0, bars, 120.0, "bench");
+    const juce::ScopedLock lock (processor.getLaneLock());
+    for (const int lane : lanes)
+        processor.commitPrepared (lane, prepared, prepared.buffer, 0.0, processor.hostBpm.load());
+    processor.publishRender();
+}
+
+constexpr double benchRate = 44100.0;
+constexpr int benchBlock = 512;
+constexpr double benchBpm = 120.0;
+
+/** Nine lanes holding one minute-long stereo loop (30 bars at 120 bpm), the
+    processor prepared to play them. */
+void loadNineLongLoops (QuorvelAudioProcessor& processor)
+{
+    processor.prepareToPlay (benchRate, benchBlock);
+    installEverywhere (processor, 60 * 44100, 30, { 0, 1, 2, 3, 4, 5, 6, 7, 8 });
+}
+
+/** An open loaded window at W x H on the manual clock, with a player that plays
+    the lanes 1/30 s at a time; one second has played when it is made. */
+struct LoadedWindow
+{
+    LoadedWindow (int width, int height) : open (width, height)
+    {
+        loadNineLongLoops (open.processor);
+        open.window->editor().applyRowOrder(); // reads every row's view
+        for (int i = 0; i < 30; ++i)
+            frame();
+    }
+
+    /** 1/30 s of audio, then one tick of the window's timers. */
+    void frame()
+    {
+        player.playFrame();
+        open.window->tick();
+    }
+
+    QuorvelAudioProcessorEditor& editor() { return open.window->editor(); }
+
+    OpenWindow open;
+    lumbrant::snapshot::GroovePlayer player { open.processor, benchBpm, benchRate, benchBlock };
+};
+
+int glowingRows (const QuorvelAudioProcessorEditor& editor)
+{
+    int n = 0;
+    for (int r = 0; r < QuorvelAudioProcessorEditor::rowCount; ++r)
+        n += editor.getRowGlow (r) >= 0.015f ? 1 : 0;
+    return n;
+}
 
 double residentMegabytes()
 {
@@ -141,8 +216,9 @@ void editorFullPaint (benchmark::State& state)
 {
     if (needsDisplay (state))
         return;
-    OpenWindow open ((int) state.range (0));
-    timeComponentPaints (state, open.window->editor());
+    LoadedWindow loaded ((int) state.range (0), (int) state.range (1));
+    timeComponentPaints (state, loaded.editor());
+    state.counters["glowing_rows"] = glowingRows (loaded.editor());
 }
 
 void editorTimerTick (benchmark::State& state)
@@ -161,30 +237,90 @@ void editorLayout (benchmark::State& state)
     timeEach (state, [&open] { open.window->editor().resized(); });
 }
 
+void editorLoadedFrame (benchmark::State& state)
+{
+    if (needsDisplay (state))
+        return;
+    LoadedWindow loaded ((int) state.range (0), (int) state.range (1));
+    auto& editor = loaded.editor();
+    auto& recorder = RepaintRecorder::attachTo (editor);
+    PeerPainter peer;
+    double paintedPixels = 0.0;
+    auto paintFrame = [&]
+    {
+        const auto region = recorder.take();
+        for (const auto& r : region)
+            paintedPixels += (double) r.getWidth() * (double) r.getHeight();
+        peer.paint (editor, region);
+    };
+    // The first frame after attaching paints the whole window, as the first
+    // paint after opening does; the frames timed are those after it.
+    editor.repaint();
+    paintFrame();
+    paintedPixels = 0.0;
+
+    const auto ms = timeEach (
+        state,
+        [&]
+        {
+            loaded.open.window->tick();
+            paintFrame();
+        },
+        [&] { loaded.player.playFrame(); });
+    if (ms.empty())
+        return;
+    double total = 0.0;
+    for (const double m : ms)
+        total += m;
+    const double frames = (double) ms.size();
+    state.counters["core_percent"] = total / frames * QuorvelAudioProcessorEditor::editorTimerHz / 1000.0 * 100.0;
+    state.counters["painted_percent"] = 100.0 * paintedPixels / frames / ((double) editor.getWidth() * editor.getHeight());
+    state.counters["glowing_rows"] = glowingRows (editor);
+}
+
 void editorIdleLoad (benchmark::State& state)
 {
     if (needsDisplay (state))
         return;
-    OpenWindow open (1536);
-    open.processor.hostPlaying = state.range (0) != 0;
-    auto* peer = open.window->editor().getPeer();
-    for (auto _ : state)
+    QuorvelAudioProcessor processor;
+    loadNineLongLoops (processor);
+    // The live clock and the window's own timers: nothing here ticks by hand.
+    lumbrant::snapshot::EditorWindow window (processor);
+    auto& editor = window.editor();
+    lumbrant::snapshot::resizeAsHost (editor, (int) state.range (0), (int) state.range (1));
+    editor.applyRowOrder();
+
+    lumbrant::render::HostTransport transport (benchBpm, benchRate);
+    transport.setPlaying (state.range (2) != 0);
+    processor.setPlayHead (&transport);
     {
-        const auto start = Clock::now();
-        for (int i = 0; i < 30; ++i)
+        const lumbrant::render::RealTimeAudio audio (processor, transport, benchRate, benchBlock);
+        lumbrant::render::runHostLoop (1000); // the first paints at this size, the glows rising
+        for (auto _ : state)
         {
-            open.window->tick();
-            peer->performAnyPendingRepaintsNow();
+            const int ticksBefore = editor.pollCount();
+            const auto from = lumbrant::render::CpuSample::now (audio);
+            lumbrant::render::runHostLoop (3000);
+            const auto to = lumbrant::render::CpuSample::now (audio);
+            state.counters["core_percent"] = lumbrant::render::outsideAudioPercent (from, to);
+            state.counters["audio_percent"] = lumbrant::render::audioPercent (from, to);
+            state.counters["ticks_per_second"] = (editor.pollCount() - ticksBefore) / (to.wall - from.wall);
         }
-        state.counters["core_percent"] = msSince (start) / 1000.0 * 100.0;
+        state.counters["glowing_rows"] = glowingRows (editor);
     }
+    processor.setPlayHead (nullptr);
 }
 } // namespace
 
-BENCHMARK (editorFullPaint)->Arg (1752)->Arg (2560)->Unit (benchmark::kMillisecond)->Iterations (40);
+// The sizes a window opens at, a 27-inch and a 4K screen.
+BENCHMARK (editorFullPaint)->Args ({ 1536, 787 })->Args ({ 2560, 1312 })->Args ({ 3840, 2160 })
+    ->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (editorLoadedFrame)->Args ({ 1536, 787 })->Args ({ 2560, 1312 })->Args ({ 3840, 2160 })
+    ->Unit (benchmark::kMillisecond)->Iterations (150);
 BENCHMARK (editorTimerTick)->Arg (1536)->Arg (5120)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (editorLayout)->Arg (1536)->Arg (5120)->Unit (benchmark::kMillisecond)->Iterations (100);
-BENCHMARK (editorIdleLoad)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (editorIdleLoad)->Args ({ 1536, 787, 0 })->Args ({ 1536, 787, 1 })->Args ({ 3840, 2160, 1 })
+    ->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (editorWidgetFrame)->Unit (benchmark::kMillisecond)->Iterations (300);
 BENCHMARK (editorNoticeCard)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (editorOpenToFirstPaint)->Unit (benchmark::kMillisecond)->Iterations (40);
@@ -199,23 +335,6 @@ BENCHMARK (editorOpenCloseRss)->Unit (benchmark::kMillisecond)->Iterations (1);
 //   sends at most one such step per timer tick).
 namespace
 {
-/** One stereo sample of `frames` frames installed on the given lanes (one buffer
-    shared, as a copy between lanes shares it). */
-void installEverywhere (QuorvelAudioProcessor& processor, int frames, int bars, std::initializer_list<int> lanes)
-{
-    std::vector<float> left ((size_t) frames), right ((size_t) frames);
-    for (int i = 0; i < frames; ++i)
-    {
-        left[(size_t) i] = 0.5f * std::sin (0.0313f * (float) (i % 100000));
-        right[(size_t) i] = 0.4f * std::sin (0.0171f * (float) (i % 70000));
-    }
-    const auto prepared = lumbrant::test::preparedLoop ({ left, right }, 44100.0, bars, 120.0, "bench");
-    const juce::ScopedLock lock (processor.getLaneLock());
-    for (const int lane : lanes)
-        processor.commitPrepared (lane, prepared, prepared.buffer, 0.0, processor.hostBpm.load());
-    processor.publishRender();
-}
-
 void waveWindowPaint (benchmark::State& state)
 {
     if (needsDisplay (state))

@@ -67,7 +67,7 @@ endforeach()
 lumbrant_add_test_folder(editor WINDOW_TESTS "*")
 
 # The end-to-end test loads the built VST3 module as a host does.
-lumbrant_add_test_folder(e2e WINDOW_TESTS "EditorPng.*:Vst3Editor.*:EditorActionsTool.*")
+lumbrant_add_test_folder(e2e WINDOW_TESTS "EditorPng.*:Vst3Editor.*:EditorActionsTool.*:EditorCostTool.*")
 if(TARGET lumbrant_e2e_tests)
     add_dependencies(lumbrant_e2e_tests Lumbrant_VST3 lumbrant-render)
 endif()

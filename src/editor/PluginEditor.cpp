@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/EditorClock.h"
 #include "editor/art/Artwork.h"
 #include "editor/art/LogoSprites.h"
 
@@ -58,6 +59,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
     processorRef.appendLog ("EDITOR OPENED  size " + juce::String (getWidth()) + "x" + juce::String (getHeight())
                             + "  anim=" + juce::String (characterEngine.settings.enabled ? 1 : 0));
     startTimerHz (editorTimerHz);
+    timerStartMs = QuorvelEditorClock::nowMs();
 
     mixer = std::make_unique<QuorvelMixer> (makeMixerBridge());
     mixer->setInterceptsMouseClicks (true, true);
@@ -84,6 +86,11 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
 QuorvelAudioProcessorEditor::~QuorvelAudioProcessorEditor()
 {
     stopTimer();
+    // How many of its 30 ticks a second the window got while it was open: a
+    // paint that takes longer than a frame delays the next tick, so a slow
+    // window shows here as fewer ticks, from the log alone.
+    const double openSeconds = (QuorvelEditorClock::nowMs() - timerStartMs) * 0.001;
+    processorRef.appendLog ("EDITOR CLOSED  ticks " + juce::String (polls) + " in " + juce::String (openSeconds, 2) + " s");
     closeDialogs();
     fadeInKnob.setLookAndFeel (nullptr);
     fadeOutKnob.setLookAndFeel (nullptr);

@@ -539,7 +539,8 @@ private:
     double lastAnimDt = 0.0;
     QuorvelAudioProcessor::ChannelSampleInfo headerInfo; // last good facts of the header's lane
     int headerInfoLane = -1;
-    int polls = 0;
+    int polls = 0;          // timer ticks since the window opened
+    double timerStartMs = 0.0; // editor clock when the timer started, for the closing log line
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelAudioProcessorEditor)
 };

@@ -46,6 +46,20 @@ TEST (EditorLifecycle, LogsOneOpenedLineAndTakesTheSavedRowOrder)
     EXPECT_EQ (openedLines(), 1);
 }
 
+TEST (EditorLifecycle, LogsOneClosedLineWithTheTicksItGot)
+{
+    clearLog();
+    {
+        EditorRig rig; // a manual clock: 30 ticks are exactly one second
+        rig.tick (30);
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (QuorvelAudioProcessor::logFile().loadFileAsData (bytes));
+    const std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const std::regex closed (R"((^|\n)\d{1,2}:\d\d:\d\d  EDITOR CLOSED  ticks 30 in 1\.00 s\r\n)");
+    EXPECT_TRUE (std::regex_search (text, closed)) << text;
+}
+
 TEST (EditorLifecycle, FiftyCyclesLogFiftyLinesAndLeaveNothingRunning)
 {
     clearLog();

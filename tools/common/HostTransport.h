@@ -2,8 +2,9 @@
 
 // A running host transport for offline hosting: 4/4, playing from beat 0 and
 // advanced block by block by the caller (its tempo may change between blocks;
-// the beat position then goes on from where it was); and the loop that plays a
-// processor with it. Used by lumbrant-render and the editor snapshot harness.
+// the beat position then goes on from where it was), or stopped at beat 0 for
+// a host that is not playing; and the loop that plays a processor with it.
+// Used by lumbrant-render and the editor snapshot harness.
 //
 // Threads: the calling thread acts as the host's audio thread.
 
@@ -24,7 +25,7 @@ public:
         PositionInfo info;
         info.setBpm (bpm);
         info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setIsPlaying (true);
+        info.setIsPlaying (playing);
         info.setTimeInSamples ((juce::int64) samplePosition);
         info.setTimeInSeconds (samplePosition / sampleRate);
         const double ppq = beat();
@@ -33,7 +34,15 @@ public:
         return info;
     }
 
-    void advance (int samples) noexcept { samplePosition += samples; }
+    /** Moves the position on by the block just played; a stopped transport stays where it is. */
+    void advance (int samples) noexcept
+    {
+        if (playing)
+            samplePosition += samples;
+    }
+
+    /** Stops the transport or starts it again; between blocks only. */
+    void setPlaying (bool shouldPlay) noexcept { playing = shouldPlay; }
 
     /** The tempo from the next block on. */
     void setBpm (double newBpm) noexcept
@@ -49,6 +58,7 @@ private:
     double bpm, sampleRate;
     double samplePosition = 0.0;
     double beatAtChange = 0.0, sampleAtChange = 0.0;
+    bool playing = true;
 };
 
 /** Called before each block with the frames played so far and the length the

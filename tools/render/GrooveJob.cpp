@@ -3,6 +3,7 @@
 #include "DemoPack.h"
 #include "EditorActions.h"
 #include "LaneOptions.h"
+#include "StateFile.h"
 #include "common/EditorSnapshot.h"
 #include "common/GenerationRequests.h"
 #include "common/HostTransport.h"
@@ -11,7 +12,6 @@
 #include "library/FileReplace.h"
 #include "library/SampleCategory.h"
 #include "processor/PluginProcessor.h"
-#include "processor/StateContainer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -48,15 +48,8 @@ juce::String loadStateInput (QuorvelAudioProcessor& processor, const Options& op
     if (options.stateIn == juce::File())
         return {};
     juce::MemoryBlock state;
-    const auto size = options.stateIn.getSize();
-    const bool readable = options.stateIn.existsAsFile() && size > 0
-                       && size <= QuorvelAudioProcessor::grooveFileByteLimit
-                       && options.stateIn.loadFileAsData (state);
-    const auto document = readable ? QuorvelStateContainer::parse (state.getData(), state.getSize())
-                                   : QuorvelStateContainer::Document();
-    if (document.root == nullptr || ! document.root->hasTagName ("QUORVEL_LIBRARY"))
-        return "state file refused (missing, unreadable or not a LUMBRANT state): "
-             + options.stateIn.getFullPathName();
+    if (const auto problem = readStateFile (options.stateIn, state); problem.isNotEmpty())
+        return problem;
     processor.setStateInformation (state.getData(), (int) state.getSize());
     return {};
 }

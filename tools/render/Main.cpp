@@ -8,7 +8,18 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
+
+namespace
+{
+/** Never called: its presence makes the framework treat this console program
+    as a standalone app (see main). */
+juce::JUCEApplicationBase* noApplication()
+{
+    return nullptr;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -30,10 +41,20 @@ int main (int argc, char** argv)
         return lumbrant::render::badArgumentsExitCode;
     }
 
-    const bool window = options.editorPngName.isNotEmpty() || options.hasEditorActions();
+    const bool window = options.editorPngName.isNotEmpty() || options.hasEditorActions() || options.measuresEditor();
     if (window)
         lumbrant::snapshot::prepareBareDisplay();
+    // A host's window embeds the module's, and the two can race: a request
+    // naming a window the other side has just destroyed gets an X error. Only a
+    // standalone app gets the framework's X error handlers, which ignore it;
+    // without them Xlib's default handler ends the process.
+    if (options.measuresEditor())
+        juce::JUCEApplicationBase::createInstance = &noApplication;
     juce::ScopedJuceInitialiser_GUI juce;
+    // The framework's break handler only asks a running dispatch loop to stop;
+    // Ctrl-C ends the tool at once, as before.
+    if (options.measuresEditor())
+        std::signal (SIGINT, SIG_DFL);
     if (window)
     {
         // Refused before the groove job starts, not after it.

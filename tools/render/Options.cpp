@@ -158,7 +158,7 @@ struct OptionRow
 const std::vector<OptionRow>& optionTable()
 {
     static const std::vector<OptionRow> rows = {
-        { "--vst3", "BUNDLE", "load the built VST3 module as a host would (with --bpm, --seconds, --out)",
+        { "--vst3", "BUNDLE", "load the built VST3 module as a host would (with --bpm, --seconds, --out, --state-in; or --editor)",
           [] (const juce::String& v, Options& o) { o.vst3Bundle = v; return juce::String(); } },
         { "--library", "DIR", "register a sample folder as a pack and GENERATE ALL from it (repeatable)",
           [] (const juce::String& v, Options& o) { o.libraries.add (v); return juce::String(); } },
@@ -171,6 +171,23 @@ const std::vector<OptionRow>& optionTable()
               return parseNumber (v, 0.01, 3600.0, o.seconds) ? juce::String()
                                                               : "--seconds needs a duration between 0.01 and 3600";
           } },
+        { "--editor", "WxH",
+          "with --vst3: open the module's window at this size (needs an X display: xvfb-run -a), play in real time "
+          "and print the CPU the process spends outside the audio thread and the window's timer ticks, instead of "
+          "the render",
+          [] (const juce::String& v, Options& o)
+          {
+              return parseSize (v, o.editorWidth, o.editorHeight) ? juce::String()
+                                                                  : "--editor needs a window size such as 1536x787";
+          } },
+        { "--editor-seconds", "S", "how long --editor measures, 0.1..3600 (default 10), after one second to settle",
+          [] (const juce::String& v, Options& o)
+          {
+              return parseNumber (v, 0.1, 3600.0, o.editorSeconds) ? juce::String()
+                                                                    : "--editor-seconds needs a duration between 0.1 and 3600";
+          } },
+        { "--host-stopped", nullptr, "with --editor: the host's transport stays stopped (processBlock still runs)",
+          [] (const juce::String&, Options& o) { o.hostStopped = true; return juce::String(); } },
         { "--bars", "N", "length of the in-process render in bars, 1..512 (default 8)",
           [] (const juce::String& v, Options& o)
           {
@@ -394,9 +411,15 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         return "--tempo-at, --key-at and --swing-at play with the groove job, not with --vst3";
     if (options.vst3Bundle.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))
         return "--export-wav and --export-midi run in-process, not with --vst3";
-    const bool stateInput = options.stateIn != juce::File() || options.grooveLoad != juce::File();
-    if (options.vst3Bundle.isNotEmpty() && (stateInput || options.stateOut != juce::File() || options.grooveSave != juce::File()))
-        return "--vst3 cannot be combined with the state and groove options";
+    if (options.vst3Bundle.isNotEmpty()
+        && (options.grooveLoad != juce::File() || options.stateOut != juce::File() || options.grooveSave != juce::File()))
+        return "--vst3 takes --state-in but cannot be combined with --groove-load, --state-out or --groove-save";
+    if (options.measuresEditor() && options.vst3Bundle.isEmpty())
+        return "--editor measures the hosted module's window: it goes with --vst3";
+    if (! options.measuresEditor() && (args.contains ("--editor-seconds") || args.contains ("--host-stopped")))
+        return "--editor-seconds and --host-stopped go with --editor";
+    if (options.measuresEditor() && (args.contains ("--seconds") || args.contains ("--out")))
+        return "--editor measures the window instead of the render: use --editor-seconds, not --seconds or --out";
     if (options.stateIn != juce::File() && options.grooveLoad != juce::File())
         return "--state-in and --groove-load cannot be combined";
     if (options.out == juce::File())

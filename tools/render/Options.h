@@ -81,6 +81,13 @@ struct Options
     double lingerSeconds = 0.0;       // --linger S: keep serving the clipboard
     juce::File exportStems;           // --export-stems DIR
     bool hasEditorActions() const { return bounceLane != noLane || copyLane != noLane || exportStems != juce::File(); }
+
+    // --vst3 BUNDLE --editor WxH [--editor-seconds S] [--host-stopped]: the hosted
+    // module's window measured instead of the render (tools/render/EditorCost).
+    int editorWidth = 0, editorHeight = 0; // 0 x 0: no measurement
+    double editorSeconds = 10.0;
+    bool hostStopped = false;         // the transport stays stopped while the window is measured
+    bool measuresEditor() const { return editorWidth > 0; }
 };
 
 /** Reads a key name: a note letter A..G (either case), an optional "#" or "b",

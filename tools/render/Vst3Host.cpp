@@ -1,5 +1,7 @@
 #include "Vst3Host.h"
 
+#include "EditorCost.h"
+#include "StateFile.h"
 #include "common/HostTransport.h"
 #include "common/WavOutput.h"
 
@@ -21,6 +23,35 @@ juce::String busNames (juce::AudioPluginInstance& plugin, bool isInput)
         if (auto* bus = plugin.getBus (isInput, i))
             names.add (bus->getName() + " (" + juce::String (bus->getNumberOfChannels()) + ")");
     return names.isEmpty() ? juce::String ("none") : names.joinIntoString (", ");
+}
+
+/** Restores a --state-in file into the prepared module as a host restores a
+    project: the module's component state is the plug-in's own state bytes, which
+    JUCE's VST3 hosting keeps inside its own wrapper. One block with the transport
+    running first tells the module the host tempo, which the samples it reloads
+    are fitted to; one stopped block after it lets every lane start on its own
+    when the transport starts, as when the user presses play. Returns an error
+    text, empty on success. */
+juce::String restoreState (juce::AudioPluginInstance& plugin, const Options& options)
+{
+    juce::MemoryBlock state;
+    if (const auto problem = readStateFile (options.stateIn, state); problem.isNotEmpty())
+        return problem;
+
+    HostTransport priming (options.bpm, options.sampleRate);
+    plugin.setPlayHead (&priming);
+    playBlocks (plugin, priming, nullptr, options.blockSize, options.blockSize);
+
+    juce::XmlElement hosted ("VST3PluginState");
+    hosted.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (hosted, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+
+    priming.setPlaying (false);
+    playBlocks (plugin, priming, nullptr, options.blockSize, options.blockSize);
+    plugin.setPlayHead (nullptr);
+    return {};
 }
 } // namespace
 
@@ -63,10 +94,28 @@ int hostVst3 (const Options& options)
     fact ("midi output", plugin->producesMidi() ? "yes" : "no");
     fact ("parameters", juce::String (plugin->getParameters().size()));
 
-    HostTransport transport (options.bpm, options.sampleRate);
-    plugin->setPlayHead (&transport);
     plugin->setPlayConfigDetails (0, 2, options.sampleRate, options.blockSize);
     plugin->prepareToPlay (options.sampleRate, options.blockSize);
+    if (options.stateIn != juce::File())
+    {
+        if (const auto problem = restoreState (*plugin, options); problem.isNotEmpty())
+        {
+            std::cerr << "lumbrant-render: " << problem << std::endl;
+            return badArgumentsExitCode;
+        }
+        fact ("state in", options.stateIn.getFullPathName());
+    }
+
+    HostTransport transport (options.bpm, options.sampleRate);
+    plugin->setPlayHead (&transport);
+    if (options.measuresEditor())
+    {
+        transport.setPlaying (! options.hostStopped);
+        const int result = measureEditor (*plugin, transport, options);
+        plugin->setPlayHead (nullptr);
+        plugin->releaseResources();
+        return result;
+    }
 
     const int total = (int) std::ceil (options.seconds * options.sampleRate);
     const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(), 2);

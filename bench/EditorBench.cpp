@@ -13,7 +13,7 @@
 // - editorOpenCloseRss: the resident memory 50 open/close cycles add.
 // - editorFullPaint/W/H: the whole loaded window (editor and children) drawn at
 //   W x H, as an expose or a resize repaints it.
-// - editorTimerTick/W and editorLayout/W: one poll tick and one layout at W wide.
+// - editorTimerTick/W: one poll tick at W wide; editorLayout/W/H: one layout at W x H.
 // - editorLoadedFrame/W/H: what the 30 Hz timer causes in the loaded window at
 //   W x H: one tick, then the paint of the regions it asked for, drawn as the
 //   window's peer draws them (every paint completes). core_percent: the mean
@@ -233,7 +233,7 @@ void editorLayout (benchmark::State& state)
 {
     if (needsDisplay (state))
         return;
-    OpenWindow open ((int) state.range (0));
+    OpenWindow open ((int) state.range (0), (int) state.range (1));
     timeEach (state, [&open] { open.window->editor().resized(); });
 }
 
@@ -284,17 +284,18 @@ void editorIdleLoad (benchmark::State& state)
         return;
     QuorvelAudioProcessor processor;
     loadNineLongLoops (processor);
-    // The live clock and the window's own timers: nothing here ticks by hand.
-    lumbrant::snapshot::EditorWindow window (processor);
-    auto& editor = window.editor();
-    lumbrant::snapshot::resizeAsHost (editor, (int) state.range (0), (int) state.range (1));
-    editor.applyRowOrder();
-
     lumbrant::render::HostTransport transport (benchBpm, benchRate);
     transport.setPlaying (state.range (2) != 0);
     processor.setPlayHead (&transport);
     {
         const lumbrant::render::RealTimeAudio audio (processor, transport, benchRate, benchBlock);
+        lumbrant::render::waitUntilQuiet (audio); // the loops rendered for the host's tempo first
+
+        // The live clock and the window's own timers: nothing here ticks by hand.
+        lumbrant::snapshot::EditorWindow window (processor);
+        auto& editor = window.editor();
+        lumbrant::snapshot::resizeAsHost (editor, (int) state.range (0), (int) state.range (1));
+        editor.applyRowOrder();
         lumbrant::render::runHostLoop (1000); // the first paints at this size, the glows rising
         for (auto _ : state)
         {
@@ -318,7 +319,7 @@ BENCHMARK (editorFullPaint)->Args ({ 1536, 787 })->Args ({ 2560, 1312 })->Args (
 BENCHMARK (editorLoadedFrame)->Args ({ 1536, 787 })->Args ({ 2560, 1312 })->Args ({ 3840, 2160 })
     ->Unit (benchmark::kMillisecond)->Iterations (150);
 BENCHMARK (editorTimerTick)->Arg (1536)->Arg (5120)->Unit (benchmark::kMillisecond)->Iterations (200);
-BENCHMARK (editorLayout)->Arg (1536)->Arg (5120)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK (editorLayout)->Args ({ 1536, 787 })->Args ({ 5120, 2880 })->Unit (benchmark::kMillisecond)->Iterations (100);
 BENCHMARK (editorIdleLoad)->Args ({ 1536, 787, 0 })->Args ({ 1536, 787, 1 })->Args ({ 3840, 2160, 1 })
     ->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (editorWidgetFrame)->Unit (benchmark::kMillisecond)->Iterations (300);

@@ -92,4 +92,23 @@ double audioPercent (const CpuSample& from, const CpuSample& to)
     const double wall = to.wall - from.wall;
     return wall > 0.0 ? 100.0 * (to.audio - from.audio) / wall : 0.0;
 }
+
+bool waitUntilQuiet (const RealTimeAudio& audio)
+{
+    // Percent of one core outside the audio thread. A worker rendering loops
+    // takes a whole core; until a host window attaches a hosted module to the
+    // host's loop, the module's own message thread polls every millisecond,
+    // which takes a few percent.
+    constexpr double quietPercent = 30.0;
+    constexpr auto window = std::chrono::milliseconds (500);
+    constexpr int windowsWanted = 2, windowsAtMost = 120;
+    int quiet = 0;
+    for (int i = 0; i < windowsAtMost && quiet < windowsWanted; ++i)
+    {
+        const auto before = CpuSample::now (audio);
+        std::this_thread::sleep_for (window);
+        quiet = outsideAudioPercent (before, CpuSample::now (audio)) < quietPercent ? quiet + 1 : 0;
+    }
+    return quiet >= windowsWanted;
+}
 } // namespace lumbrant::render

@@ -1,8 +1,8 @@
 #pragma once
 
-// The message loop as a host runs it, and the CPU a process spends outside its
-// audio thread: what lumbrant-render --editor and the editor's load benchmarks
-// measure.
+// The message loop as a host runs it, a host's audio thread, and the CPU a
+// process spends outside that thread: what lumbrant-render --editor and the
+// editor's load benchmark measure, once the processor's workers are idle.
 //
 // Threads: runHostLoop on the message thread; RealTimeAudio owns one thread of
 // its own that calls processBlock; the CPU samples may be taken on any thread.
@@ -66,4 +66,10 @@ double outsideAudioPercent (const CpuSample& from, const CpuSample& to);
 
 /** Percent of one core the audio thread used between two samples. */
 double audioPercent (const CpuSample& from, const CpuSample& to);
+
+/** Waits until the processor's own workers are idle (a restored state or newly
+    installed loops are rendered for the host's tempo), as they are when a user
+    opens the window long after the project loaded. False when they were still
+    busy after a minute. */
+bool waitUntilQuiet (const RealTimeAudio& audio);
 } // namespace lumbrant::render

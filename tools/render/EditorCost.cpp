@@ -4,38 +4,14 @@
 #include "common/HostLoop.h"
 #include "processor/PluginProcessor.h"
 
-#include <chrono>
 #include <cmath>
 #include <iostream>
-#include <thread>
 
 namespace lumbrant::render
 {
 namespace
 {
-constexpr int settleMs = 1000;          // after the window opened and took its size, before the measurement
-constexpr double quietWindowSeconds = 0.5;
-// Of one core, outside the audio thread. A worker re-rendering loops takes a
-// whole core; until a host window attaches the module to the host's loop, the
-// module's own message thread polls every millisecond, which takes a few percent.
-constexpr double quietPercent = 30.0;
-constexpr int quietWindowsWanted = 2;
-constexpr int quietWindowsAtMost = 120; // one minute
-
-/** Waits until the plug-in's own workers are idle (a restored state re-renders
-    its loops for the host tempo), as they are when a user opens the window long
-    after the project loaded. False when they were still busy after a minute. */
-bool waitUntilQuiet (const RealTimeAudio& audio)
-{
-    int quiet = 0;
-    for (int i = 0; i < quietWindowsAtMost && quiet < quietWindowsWanted; ++i)
-    {
-        const auto before = CpuSample::now (audio);
-        std::this_thread::sleep_for (std::chrono::duration<double> (quietWindowSeconds));
-        quiet = outsideAudioPercent (before, CpuSample::now (audio)) < quietPercent ? quiet + 1 : 0;
-    }
-    return quiet >= quietWindowsWanted;
-}
+constexpr int settleMs = 1000; // after the window opened and took its size, before the measurement
 
 /** Ticks a second from the module's last "EDITOR CLOSED  ticks N in S s" line
     written after byte `from` of its log (from the start when the log was

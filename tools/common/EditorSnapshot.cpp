@@ -81,7 +81,7 @@ juce::String displayProblem()
     if (! juce::Desktop::getInstance().isHeadless())
         return {};
     return "no X display to open the editor on (DISPLAY is \"" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {})
-         + "\"); run it under a virtual display: xvfb-run -a lumbrant-render --editor-png FILE ...";
+         + "\"); run it under a virtual display: xvfb-run -a lumbrant-render ...";
 }
 
 bool showOnDesktop (juce::Component& component, int timeoutMs)

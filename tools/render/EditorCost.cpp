@@ -4,8 +4,10 @@
 #include "common/HostLoop.h"
 #include "processor/PluginProcessor.h"
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 namespace lumbrant::render
 {
@@ -56,6 +58,7 @@ int measureEditor (juce::AudioPluginInstance& plugin, HostTransport& transport, 
         std::cerr << "lumbrant-render: the plug-in was still busy after a minute; measuring anyway" << std::endl;
 
     CpuSample start, end;
+    double held = 0.0; // seconds the loop ran past the measurement
     {
         std::unique_ptr<juce::AudioProcessorEditor> window (plugin.createEditorIfNeeded());
         if (window == nullptr)
@@ -68,12 +71,27 @@ int measureEditor (juce::AudioPluginInstance& plugin, HostTransport& transport, 
 
         runHostLoop (settleMs);
         start = CpuSample::now (audio);
-        runHostLoop ((int) std::lround (options.editorSeconds * 1000.0));
-        end = CpuSample::now (audio);
+        // The end is sampled on a thread of its own when it is due. While each of
+        // the window's paints takes longer than a frame, the module's timers keep
+        // its message queue full and the host's loop does not get the thread
+        // back (a host's interface freezes so); the measurement still covers
+        // the asked time, and the loop returns when the queue runs dry.
+        const auto measureMs = (int) std::lround (options.editorSeconds * 1000.0);
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds (measureMs);
+        std::thread sampler ([&end, &audio, due]
+        {
+            std::this_thread::sleep_until (due);
+            end = CpuSample::now (audio);
+        });
+        runHostLoop (measureMs);
+        sampler.join();
+        held = std::chrono::duration<double> (std::chrono::steady_clock::now() - due).count();
     } // the window closes here and the module logs its ticks
 
     std::cout << "editor cpu: " << juce::String (outsideAudioPercent (start, end), 1) << " % of one core" << std::endl;
     std::cout << "audio cpu: " << juce::String (audioPercent (start, end), 1) << " % of one core" << std::endl;
+    if (held >= 0.5)
+        std::cout << "editor held the loop: " << juce::String (held, 1) << " s past the measurement" << std::endl;
     const double ticks = loggedTicksPerSecond (logStart);
     if (ticks >= 0.0)
         std::cout << "editor ticks: " << juce::String (ticks, 1) << " per second" << std::endl;

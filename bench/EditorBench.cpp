@@ -315,9 +315,10 @@ void editorIdleLoad (benchmark::State& state)
 
 // The sizes a window opens at, a 27-inch and a 4K screen.
 BENCHMARK (editorFullPaint)->Args ({ 1536, 787 })->Args ({ 2560, 1312 })->Args ({ 3840, 2160 })
-    ->Unit (benchmark::kMillisecond)->Iterations (20);
+    ->Unit (benchmark::kMillisecond)->Iterations (10);
+// Two seconds of frames: a beat's glow pulse and meter fall, a character's step.
 BENCHMARK (editorLoadedFrame)->Args ({ 1536, 787 })->Args ({ 2560, 1312 })->Args ({ 3840, 2160 })
-    ->Unit (benchmark::kMillisecond)->Iterations (150);
+    ->Unit (benchmark::kMillisecond)->Iterations (60);
 BENCHMARK (editorTimerTick)->Arg (1536)->Arg (5120)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (editorLayout)->Args ({ 1536, 787 })->Args ({ 5120, 2880 })->Unit (benchmark::kMillisecond)->Iterations (100);
 BENCHMARK (editorIdleLoad)->Args ({ 1536, 787, 0 })->Args ({ 1536, 787, 1 })->Args ({ 3840, 2160, 1 })

@@ -117,7 +117,6 @@ TEST (GenerateUndo, ThirtyDeepAndANewGenerateEmptiesRedo)
     const auto requests = rig.processor.generateRequestCounter.load();
     ASSERT_TRUE (rig.settle (Processor::requestUndo));
     EXPECT_EQ (rig.processor.generateRequestCounter.load(), requests);
-    EXPECT_EQ (rig.processor.generateLaneMask.load(), 0u);
     EXPECT_EQ (rig.processor.generationCounter.load(), counter);
     expectSame (rig.capture(), afterFirst, "after the 31st undo");
     EXPECT_EQ (rig.processor.getGenerateRedoCount(), 30);

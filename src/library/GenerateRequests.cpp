@@ -3,8 +3,8 @@
 // runs only the newest; its lanes fade out on the audio thread at once.
 //
 // An undo or redo fades out only the lanes its restore changes, and one with an
-// empty stack posts nothing, so stepping through the generates never drops the
-// lanes that stay out of the groove.
+// empty stack posts nothing, so stepping through the generates never silences a
+// lane that the step leaves as it is.
 //
 // Threads: any thread but the audio thread (in practice the message thread).
 // The hold flags are read under `laneLock`, which is released before

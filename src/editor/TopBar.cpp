@@ -304,6 +304,12 @@ void QuorvelAudioProcessorEditor::configureTopBar()
     saveGroovePill.onClick = [this] { showGrooveSaveDialog(); };
     loadGroovePill.onClick = [this] { showGrooveLoadDialog(); };
     stepsButton.setButtonText ("16 / 32");
+    stepsButton.onClick = [this]
+    {
+        const int steps = processorRef.stepCount.load() == 16 ? 32 : 16;
+        processorRef.setStepCount (steps);
+        stepsButton.setButtonText (juce::String (steps) + " STEPS");
+    };
     addPacksButton.onClick = [this] { showPackFolderChooser(); };
 }
 

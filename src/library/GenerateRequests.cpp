@@ -2,6 +2,10 @@
 // the worker has not yet taken is replaced by a newer one, so a burst of clicks
 // runs only the newest; its lanes fade out on the audio thread at once.
 //
+// An undo or redo fades out only the lanes its restore changes, and one with an
+// empty stack posts nothing, so stepping through the generates never silences a
+// lane that the step leaves as it is.
+//
 // Threads: any thread but the audio thread (in practice the message thread).
 // The hold flags are read under `laneLock`, which is released before
 // `generationMutex` is taken: the two are never held together.
@@ -22,7 +26,15 @@ void QuorvelAudioProcessor::queueGeneration (int code)
     uint32_t mask = 0;
     {
         const juce::ScopedLock lock (laneLock);
-        if (code < 0)
+        if (code == requestUndo || code == requestRedo)
+        {
+            // Nothing to step to posts nothing: no lane fades out for a request
+            // that would change nothing. Only the lanes the restore changes fade;
+            // the others play on undisturbed.
+            if (! generateHistoryMaskUnderLock (code == requestUndo, mask))
+                return;
+        }
+        else if (code < 0)
         {
             for (int l = 0; l < laneCount; ++l)
                 if (! lanes[(size_t) l].hold)

@@ -65,6 +65,41 @@ void QuorvelAudioProcessor::noteGenerateHistoryUnderLock()
     generateRedoCount.store ((int) genRedo.size());
 }
 
+namespace
+{
+/** Whether restoring `stored` onto lane `l` changes what the lane plays: a
+    reloaded file, or a pattern or tune other than its own (compared as the
+    restore clamps them). A lane the entry says was held is never touched. */
+bool restoreChangesLane (const QuorvelAudioProcessor::GenLane& stored, const QuorvelAudioProcessor::SampleChannel& l)
+{
+    if (l.hold || ! stored.regenerated)
+        return false;
+    const int targetRoot = stored.targetRoot < 0 ? -1 : juce::jlimit (0, 11, (int) stored.targetRoot);
+    return (stored.samplePath.isNotEmpty() && stored.samplePath != l.samplePath)
+        || stored.steps != l.steps || stored.stepVel != l.stepVel || stored.stepDelay != l.stepDelay
+        || juce::jlimit (8, QuorvelAudioProcessor::stepSlots, (int) stored.patternLength) != l.patternLength
+        || juce::jlimit (-12, 12, (int) stored.semitones) != l.semitones || targetRoot != l.targetRoot;
+}
+} // namespace
+
+bool QuorvelAudioProcessor::generateHistoryMaskUnderLock (bool undo, uint32_t& mask) const
+{
+    const auto& from = undo ? genUndo : genRedo;
+    mask = 0;
+    if (from.empty())
+        return false;
+    // Worked out against the lanes as they are now. A request served later may
+    // find other lanes (a hold switched, an earlier undo still restoring): a lane
+    // faded for nothing comes back at the entry fade's pace once the request is
+    // served, and a changed lane left playing hands over through its entry
+    // crossfade, so neither drops the groove out.
+    const auto& entry = from.back();
+    for (int i = 0; i < laneCount; ++i)
+        if (restoreChangesLane (entry.lanes[(size_t) i], lanes[(size_t) i]))
+            mask |= 1u << i;
+    return true;
+}
+
 int QuorvelAudioProcessor::getGenerateUndoCount() const noexcept
 {
     return generateUndoCount.load();

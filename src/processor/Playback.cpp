@@ -81,10 +81,21 @@ int samplesUntil (double target, double b, double bps, int limit) noexcept
     return samples >= (double) limit ? limit : (int) samples;
 }
 
+/** Ends the duck at once: only where the entry crossfade brings the lane's new
+    sound in from silence. */
 void liftDuck (QuorvelAudioProcessor::VoiceState& v) noexcept
 {
     v.ducked = false;
+    v.duckRising = false;
     v.duckGain = 1.0f;
+}
+
+/** Lets the duck go gradually: the lane comes back from the level the duck left it
+    at over at most the entry crossfade's length, never at full level in one sample. */
+void releaseDuck (QuorvelAudioProcessor::VoiceState& v) noexcept
+{
+    if (v.ducked)
+        v.duckRising = true;
 }
 
 HostFacts readHost (juce::AudioPlayHead* playHead, double lastBpm)
@@ -173,13 +184,17 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             for (int l = 0; l < laneCount; ++l)
             {
                 auto& v = voices[(size_t) l];
-                if ((mask & (1u << l)) != 0 && ! v.ducked)
+                if ((mask & (1u << l)) == 0)
+                    continue;
+                // A lane already fading, silent or coming back for an earlier
+                // request fades from where it is: starting again from 1 would
+                // bring it back in one sample.
+                if (! v.ducked)
                 {
-                    // A lane already fading (or silent) for an earlier request
-                    // keeps its gain: starting again from 1 would bring it back.
                     v.ducked = true;
                     v.duckGain = 1.0f;
                 }
+                v.duckRising = false;
             }
         }
         const bool requestServed = (int32_t) (served - seenRequestCounter) >= 0;
@@ -307,14 +322,15 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             }
             internalBeat = 0.0;
         }
-        // A served request lifts the duck of every lane whose new sample is not
-        // waiting for its entry point (an armed lane's old sound must not
-        // return meanwhile: the duck ends when its new sample enters). With
-        // the transport stopped nothing waits.
+        // A served request lets go of the duck of every lane whose new sample is
+        // not waiting for its entry point (an armed lane's old sound must not
+        // return meanwhile: the duck ends when its new sample enters). A lane the
+        // request left as it was, or whose new sample entered while it was
+        // ducked, comes back gradually. With the transport stopped nothing waits.
         if (requestServed)
             for (auto& v : voices)
                 if (v.ducked && ! v.armed)
-                    liftDuck (v);
+                    releaseDuck (v);
 
         wasPlaying = block.playing;
         hadHostPosition = host.hasPosition;
@@ -372,8 +388,16 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                             v.crossfadeFromGain = v.ducked ? v.duckGain : 1.0f;
                             v.entryPending = false;
                         }
+                        // The crossfade fades the new sound in from silence; a
+                        // lane without one (nothing sounded before) comes back
+                        // gradually.
                         if (requestServed && v.ducked)
-                            liftDuck (v);
+                        {
+                            if (v.crossfadeLeft > 0)
+                                liftDuck (v);
+                            else
+                                releaseDuck (v);
+                        }
                         v.position = 0.0;
                         v.active = ch.playbackEnabled && ! ch.sequencerEnabled && ch.frames > 0;
                         v.triggerGain = 1.0f;

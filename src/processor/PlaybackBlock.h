@@ -33,6 +33,25 @@ constexpr int automaticSlot = 10;
 constexpr int maxTriggers = 16;       // offsets per trigger list and block
 constexpr int crossfadeSamples = 128; // from the previous sample to a new one
 constexpr float duckStep = 1.0f / 192.0f; // duck gain lost per sample: silent after 192
+constexpr float duckRiseStep = 1.0f / (float) crossfadeSamples; // gain won back per sample as a duck lifts
+
+/** One sample of the duck: falling towards silence, or rising back to full level
+    once the duck lets go. */
+inline float nextDuckGain (float gain, bool rising) noexcept
+{
+    return rising ? std::min (gain + duckRiseStep, 1.0f) : std::max (gain - duckStep, 0.0f);
+}
+
+/** After a chunk: a duck that has risen back to full level is over. */
+inline void settleDuck (VoiceState& v) noexcept
+{
+    if (v.ducked && v.duckRising && v.duckGain >= 1.0f)
+    {
+        v.ducked = false;
+        v.duckRising = false;
+        v.duckGain = 1.0f;
+    }
+}
 
 /** Sample offsets within the block, ascending, at most 16. */
 struct TriggerList

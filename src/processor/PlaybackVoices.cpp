@@ -242,7 +242,9 @@ void renderLaneChunk (Processor& processor, Block& block, int lane, int start, i
     if (idle)
     {
         if (v.ducked)
-            v.duckGain = std::max (v.duckGain - duckStep * (float) length, 0.0f);
+            v.duckGain = v.duckRising ? std::min (v.duckGain + duckRiseStep * (float) length, 1.0f)
+                                      : std::max (v.duckGain - duckStep * (float) length, 0.0f);
+        settleDuck (v);
         return;
     }
 
@@ -344,6 +346,7 @@ void renderLaneChunk (Processor& processor, Block& block, int lane, int start, i
     double position = v.position;
     bool active = v.active;
     const bool ducked = v.ducked;
+    const bool duckRising = v.duckRising;
     float duckGain = v.duckGain;
     float triggerGain = v.triggerGain;
     int crossfadeLeft = v.crossfadeLeft;
@@ -354,7 +357,7 @@ void renderLaneChunk (Processor& processor, Block& block, int lane, int start, i
     {
         const int t = start + j;
         if (ducked)
-            duckGain = std::max (duckGain - duckStep, 0.0f);
+            duckGain = nextDuckGain (duckGain, duckRising);
 
         // The loop clock moves with every sample, sounding or not.
         double loopPosition = 0.0;
@@ -469,6 +472,7 @@ void renderLaneChunk (Processor& processor, Block& block, int lane, int start, i
     v.position = position;
     v.active = active;
     v.duckGain = duckGain;
+    settleDuck (v);
     v.triggerGain = triggerGain;
     v.crossfadeLeft = crossfadeLeft;
     v.previousPos = previousPos;

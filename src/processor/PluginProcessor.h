@@ -273,6 +273,7 @@ public:
         bool armed = false;         // waits for the next sync entry point
         bool ducked = false;        // fading out for a pending generate request
         float duckGain = 1.0f;
+        bool duckRising = false;    // the duck lifts: back to full level at the entry fade's pace
         int32_t seenRestart = 0, seenArm = 0, seenPreview = 0, seenTrim = 0, seenSwap = 0;
         RenderChannel copy;         // the record the voice last adopted
         RenderChannel previous;     // the record sounding when a new sample arrived
@@ -882,6 +883,11 @@ public:
     };
 
     void restoreSnapshot (const GenSnapshot& entry);
+    /** For a generate undo (true) or redo (false): false when its stack is empty;
+        otherwise `mask` gets a bit for every lane that restoring the stack's
+        newest entry would change, the lanes a posted request fades out.
+        `laneLock` held. */
+    bool generateHistoryMaskUnderLock (bool undo, uint32_t& mask) const;
     /** Pushes the present lanes on the generate undo stack (the oldest entry goes
         past 30) and empties the redo stack. */
     void pushGenerateUndoUnderLock();

@@ -1,5 +1,6 @@
 // The poll timer: knobs that follow the processor, the generate history
-// buttons, the animation time step, the ANIM log line and bad meter values.
+// buttons (and their keys, which post nothing with empty stacks), the animation
+// time step, the ANIM log line and bad meter values.
 
 #include "support/EditorRig.h"
 
@@ -69,6 +70,21 @@ TEST (PollTimer, GenerateHistoryButtonsWaitForNothing)
         EXPECT_TRUE (e.generateRedoButton.isEnabled());
         EXPECT_NEAR (e.generateRedoButton.getAlpha(), 1.0f, 0.005f);
     }
+}
+
+TEST (PollTimer, GenerateHistoryKeysAndButtonsPostNothingWithEmptyStacks)
+{
+    // The keys are not gated by the buttons' state: with nothing to step to, no
+    // route posts a request that would fade the free lanes out.
+    EditorRig rig;
+    auto& e = rig.editor();
+    const auto shiftCtrl = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier;
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('z', shiftCtrl, 0), &e));
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('y', shiftCtrl, 0), &e));
+    e.generateUndoButton.onClick();
+    e.generateRedoButton.onClick();
+    EXPECT_EQ (rig.processor.generateRequestCounter.load(), 0u);
+    EXPECT_EQ (rig.processor.generateLaneMask.load(), 0u);
 }
 
 TEST (PollTimer, TheAnimationStepIsClamped)

@@ -1,6 +1,7 @@
 // The step editor: a click through the window's peer toggles the lane's step,
 // the step count disables the columns beyond it, the title follows it, and
-// the playhead shows only while the host plays.
+// the playhead shows only while the host plays. The never-shown 16/32 STEPS
+// toggle switches the global step count.
 
 #include "editor/StepEditor.h"
 
@@ -58,4 +59,21 @@ TEST (StepEditor, TheWindowOpensOnceAndClosesWithTheEditor)
     juce::Component::SafePointer<juce::Component> watch (dialog);
     rig.close();
     EXPECT_EQ (watch.getComponent(), nullptr);
+}
+
+TEST (StepEditor, TheStepsToggleSwitchesBetweenSixteenAndThirtyTwoSteps)
+{
+    EditorRig rig;
+    auto& button = rig.editor().stepsButton;
+    ASSERT_TRUE (button.onClick) << "the toggle has its action although it is never shown";
+    ASSERT_EQ (rig.processor.stepCount.load(), 32);
+
+    struct Case { int steps; const char* caption; };
+    const Case cases[] = { { 16, "16 STEPS" }, { 32, "32 STEPS" }, { 16, "16 STEPS" } };
+    for (const auto& c : cases)
+    {
+        button.onClick();
+        EXPECT_EQ (rig.processor.stepCount.load(), c.steps);
+        EXPECT_EQ (button.getButtonText(), c.caption);
+    }
 }

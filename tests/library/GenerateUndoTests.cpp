@@ -112,10 +112,12 @@ TEST (GenerateUndo, ThirtyDeepAndANewGenerateEmptiesRedo)
     EXPECT_EQ (rig.processor.getGenerateUndoCount(), 0);
     EXPECT_EQ (rig.processor.getGenerateRedoCount(), 30);
 
-    // The 31st undo finds the stack empty and changes nothing.
+    // The 31st undo finds the stack empty: it posts nothing and changes nothing.
     const auto counter = rig.processor.generationCounter.load();
+    const auto requests = rig.processor.generateRequestCounter.load();
     ASSERT_TRUE (rig.settle (Processor::requestUndo));
-    EXPECT_EQ (rig.processor.generationCounter.load(), counter + 1); // served all the same
+    EXPECT_EQ (rig.processor.generateRequestCounter.load(), requests);
+    EXPECT_EQ (rig.processor.generationCounter.load(), counter);
     expectSame (rig.capture(), afterFirst, "after the 31st undo");
     EXPECT_EQ (rig.processor.getGenerateRedoCount(), 30);
 

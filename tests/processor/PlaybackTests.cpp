@@ -363,6 +363,57 @@ TEST (PlaybackDuck, AGenerateRequestSilencesItsLanesUntilItIsServed)
     EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples()), 0.9f);
 }
 
+TEST (PlaybackDuck, ALaneTheServedRequestLeftAloneComesBackAtTheEntryFadesPace)
+{
+    // Lane 6 plays a constant loop; a request ducks it and is served without a new
+    // sample for it (an undo that leaves it as it is, a request replaced by one for
+    // another lane). It comes back from the level the duck left it at, by at most
+    // one 128th of full level per sample, never in one sample.
+    struct Case { const char* what; int servedAfter; };
+    const Case cases[] = {
+        { "served after the duck finished", 1024 },
+        { "served halfway through the duck", 96 },
+    };
+    constexpr float level = 0.25f, rise = level / 128.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = playingOldLoop (2);
+        HostRun run (*p, 48000.0, 120.0);
+        run.render (2048, 512);
+
+        p->generateLaneMask.fetch_or (1u << 6);
+        const uint32_t request = p->generateRequestCounter.fetch_add (1) + 1;
+        const auto ducking = run.render (c.servedAfter, 32);
+        p->generateServedCounter.store (request);
+        const auto back = run.render (4096, 32);
+
+        float previous = ducking.getSample (0, ducking.getNumSamples() - 1);
+        EXPECT_LT (previous, level);
+        for (int i = 0; i < back.getNumSamples(); ++i)
+        {
+            const float now = back.getSample (0, i);
+            ASSERT_LE (std::abs (now - previous), rise + 1.0e-6f) << "jump at " << i;
+            previous = now;
+        }
+        EXPECT_FLOAT_EQ (back.getSample (0, 200), level);
+        EXPECT_FALSE (p->voices[6].ducked);
+
+        // A new request while the lane comes back fades it from where it stands.
+        p->generateLaneMask.fetch_or (1u << 6);
+        const uint32_t next = p->generateRequestCounter.fetch_add (1) + 1;
+        run.render (1024, 32);
+        p->generateServedCounter.store (next);
+        const auto rising = run.render (64, 32);
+        p->generateLaneMask.fetch_or (1u << 6);
+        p->generateRequestCounter.fetch_add (1);
+        const auto falling = run.render (256, 32);
+        EXPECT_NEAR (rising.getSample (0, 63), 0.5f * level, rise);
+        EXPECT_LT (falling.getSample (0, 0), rising.getSample (0, 63)) << "no jump back to full level";
+        EXPECT_EQ (falling.getSample (0, 255), 0.0f);
+    }
+}
+
 //==============================================================================
 TEST (PlaybackEntry, ANewSampleWaitsForItsSyncPointThenCrossfades)
 {
@@ -444,25 +495,27 @@ TEST (PlaybackEntry, ACrossfadeRunsOutWhileTheLaneIsNotHeard)
 {
     // The new sample enters (at once) while the lane cannot be heard; by the time
     // it can, the crossfade is over and the old sound gone for good.
+    // A served duck lets the lane come back over the entry fade's 128 samples.
     struct Case
     {
         const char* what;
         std::function<void (QuorvelAudioProcessor&)> silence, restore;
+        int returnSamples; // 0: at once
     };
     const Case cases[] = {
         { "muted",
           [] (QuorvelAudioProcessor& p) { changeLane (p, 6, [] (Lane& l) { l.mute = true; }); },
-          [] (QuorvelAudioProcessor& p) { changeLane (p, 6, [] (Lane& l) { l.mute = false; }); } },
+          [] (QuorvelAudioProcessor& p) { changeLane (p, 6, [] (Lane& l) { l.mute = false; }); }, 0 },
         { "another lane soloed",
           [] (QuorvelAudioProcessor& p) { changeLane (p, 2, [] (Lane& l) { l.solo = true; }); },
-          [] (QuorvelAudioProcessor& p) { changeLane (p, 2, [] (Lane& l) { l.solo = false; }); } },
+          [] (QuorvelAudioProcessor& p) { changeLane (p, 2, [] (Lane& l) { l.solo = false; }); }, 0 },
         { "ducked by a request not yet served",
           [] (QuorvelAudioProcessor& p)
           {
               p.generateLaneMask.fetch_or (1u << 6);
               p.generateRequestCounter.fetch_add (1);
           },
-          [] (QuorvelAudioProcessor& p) { p.generateServedCounter.store (p.generateRequestCounter.load()); } },
+          [] (QuorvelAudioProcessor& p) { p.generateServedCounter.store (p.generateRequestCounter.load()); }, 128 },
     };
     for (const auto& c : cases)
     {
@@ -481,7 +534,10 @@ TEST (PlaybackEntry, ACrossfadeRunsOutWhileTheLaneIsNotHeard)
         c.restore (*p);
         const auto heard = run.render (4096, 512);
         for (int i = 0; i < heard.getNumSamples(); ++i)
-            ASSERT_FLOAT_EQ (heard.getSample (0, i), 0.75f) << "only the new sample at " << i;
+        {
+            const float level = c.returnSamples > 0 ? std::min (1.0f, (float) (i + 1) / (float) c.returnSamples) : 1.0f;
+            ASSERT_NEAR (heard.getSample (0, i), 0.75f * level, 1.0e-5f) << "only the new sample at " << i;
+        }
     }
 }
 

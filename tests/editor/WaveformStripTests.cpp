@@ -214,21 +214,22 @@ TEST (WaveformStrip, EditingMarksDrawWhereTheirPositionsLie)
     }
 }
 
-TEST (WaveformStrip, AnEightTimesZoomedWindowShowsItsOwnBarsAndNumbers)
+TEST (WaveformStrip, AnEightTimesZoomedWindowShowsItsOwnBarsNumberedInsideTheStrip)
 {
     WaveViewRig rig (0, false);
     openTwoIdleLoops (rig);
     auto& e = rig.e();
-    // Bars 8 and 9 of sixteen at 568 and 980: the window 0.40625..0.53125, at
-    // 103 px per beat.
-    e.waveZoom = 8.0;
-    e.waveCentre = 0.46875;
-    const auto image = render (e);
+    const auto whole = render (e);
+    // Idle, the slider centres the window on the loop's middle: 0.4375..0.5625,
+    // bars 8, 9 and 10 of sixteen at 362, 774 and 1186, 103 px per beat.
+    e.zoomSlider.setValue (8.0, juce::sendNotificationSync);
+    const auto zoomed = render (e);
 
-    EXPECT_GT (barInkIn (image, { 570, 150, 22, 11 }), 4) << "the number 8";
-    EXPECT_GT (barInkIn (image, { 982, 150, 22, 11 }), 4) << "the number 9";
-    EXPECT_EQ (barInkIn (image, { 776, 150, 22, 11 }), 0) << "a beat line, unnumbered, where zoom 1 has bar 9";
-    const auto background = image.getPixelAt (572, 190);
-    EXPECT_TRUE (pixelNear (image, 568, 190, background.interpolatedWith (juce::Colour (0xffffd84a), 0.6f), 6));
-    EXPECT_TRUE (pixelNear (image, 774, 190, background.interpolatedWith (juce::Colour (0xff6fe3ff), 0.34f), 6));
+    EXPECT_GT (barInkIn (zoomed, { 364, 150, 22, 11 }), 4) << "the number 8";
+    EXPECT_GT (barInkIn (zoomed, { 776, 150, 22, 11 }), 4) << "the number 9";
+    EXPECT_EQ (barInkIn (zoomed, { 416, 150, 22, 11 }), 0) << "no number where the whole loop shows bar 2";
+    EXPECT_EQ (changedIn (whole, zoomed, { 1187, 149, 30, 13 }), 0) << "bar 10, at the window's edge, is not numbered beside the strip";
+    // Below the outline: bar 9's line in the bar ink, a beat line where the whole loop has bar 5.
+    EXPECT_TRUE (pixelNear (zoomed, 774, 190, zoomed.getPixelAt (772, 190).interpolatedWith (juce::Colour (0xffffd84a), 0.6f), 6));
+    EXPECT_TRUE (pixelNear (zoomed, 568, 190, zoomed.getPixelAt (570, 190).interpolatedWith (juce::Colour (0xff6fe3ff), 0.34f), 6));
 }

@@ -55,8 +55,12 @@ void QuorvelAudioProcessorEditor::paintWaveGrid (juce::Graphics& g, int r, juce:
         g.setColour (c);
         g.fillRect (juce::Rectangle<float> (std::floor (x), Y + 1.0f, 1.0f, H - 2.0f));
         // The line at the loop's end would be numbered bars + 1, beside the strip.
+        // In a zoomed window a bar line at or near the right edge would also put
+        // its number beside the strip: numbers stay inside it.
         if (bar && numbers && j < n)
         {
+            const juce::Graphics::ScopedSaveState insideStrip (g);
+            g.reduceClipRegion (strip.toNearestInt());
             g.setColour (barInk.withAlpha (0.85f * t));
             g.drawText (juce::String (j / (4 * d) + 1), juce::Rectangle<float> (x + 2.0f, Y + 1.0f, 22.0f * s, 11.0f * s),
                         juce::Justification::centredLeft, true);

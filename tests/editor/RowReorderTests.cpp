@@ -1,5 +1,7 @@
 // Row moves by a category button's drag and channel drags from the selected
-// strip, sent through the window's peer.
+// strip, sent through the window's peer: a Ctrl-drag or a selection drawn off
+// the strip copies the whole sample, a selected piece dragged down mixes into
+// another row.
 
 #include "support/WaveViewRig.h"
 
@@ -62,4 +64,73 @@ TEST (RowReorder, ACtrlDragCopiesTheSampleOntoAnotherRowUndoably)
     e.rowUndoButtons[3].onClick();
     ASSERT_TRUE (rig.processor.tryGetSampleView (target, view));
     EXPECT_EQ (view.name, "old sample");
+}
+
+TEST (RowReorder, ASelectionDrawnOffTheStripCopiesTheSampleOntoAnotherRow)
+{
+    WaveViewRig rig (2);
+    auto& e = rig.e();
+    const int target = e.getRowOrderCopy()[3];
+    ASSERT_EQ (rig.audio (target), nullptr);
+
+    rig.driver->press ({ 700, 185 });
+    rig.driver->dragTo ({ 700, 205 }); // 8 units below the strip: still drawing a selection
+    EXPECT_EQ (e.channelDragRow, -1);
+    rig.driver->dragTo ({ 700, 240 }); // more than 15 units below it
+    EXPECT_EQ (e.channelDragRow, 0);
+    rig.driver->dragTo ({ 700, 338 });
+    rig.driver->release ({ 700, 338 });
+
+    EXPECT_EQ (rig.audio (target), rig.audio (rig.lane (0))) << "row 3's lane holds the same sample";
+    EXPECT_EQ (e.getSelectedRow(), 3);
+    EXPECT_EQ (e.channelDragRow, -1);
+}
+
+TEST (RowReorder, ASelectedPieceDraggedDownMixesIntoARowWithAudioOnly)
+{
+    WaveViewRig rig (0, false);
+    installLoop (rig.processor, 0, 2, "source loop");
+    installLoop (rig.processor, 5, 2, "row one", 0.2); // row 1's lane; row 2's lane has no audio
+    rig.openEditor();
+    auto& e = rig.e();
+    const auto source = rig.audio (rig.lane (0));
+    struct Case
+    {
+        const char* what;
+        float dropY;
+        int row;
+        bool mixed;
+    };
+    const Case cases[] = {
+        { "onto row 2, which has no audio", 285, 2, false },
+        { "onto row 1", 229, 1, true },
+    };
+    for (const auto& c : cases)
+    {
+        const int lane = rig.lane (c.row);
+        const auto before = rig.audio (lane);
+        e.selectionStart = 0.25;
+        e.selectionEnd = 0.5;
+        rig.driver->press ({ 670, 185 });
+        rig.driver->dragTo ({ 672, 195 }); // past 4 px, mostly down
+        rig.driver->dragTo ({ 670, c.dropY });
+        rig.driver->release ({ 670, c.dropY });
+
+        EXPECT_EQ (rig.audio (rig.lane (0)), source) << c.what << ": the source stays";
+        EXPECT_EQ (e.getSelectedRow(), c.mixed ? c.row : 0) << c.what;
+        const auto after = rig.audio (lane);
+        if (! c.mixed)
+        {
+            EXPECT_EQ (after, before) << c.what;
+            continue;
+        }
+        ASSERT_NE (after, before) << c.what;
+        // The piece lands on the same fractions: a quarter in changes, a tenth in does not.
+        const int frames = after->getNumSamples();
+        const auto at = [frames] (const QuorvelAudioProcessor::BufferPtr& b, double f)
+        { return b->getSample (0, (int) (f * frames)); };
+        EXPECT_EQ (at (after, 0.1), at (before, 0.1)) << c.what;
+        EXPECT_NE (at (after, 0.3), at (before, 0.3)) << c.what;
+        EXPECT_NEAR (at (after, 0.3), at (before, 0.3) + at (source, 0.3), 1e-4) << c.what;
+    }
 }

@@ -1,6 +1,8 @@
 // The waveform strips drawn at the design size and probed at pixels: the bar
 // grid and its numbers, the fade dots, the toast's life on the editor clock,
-// and a grid that stays as it was while another thread holds the lane lock.
+// a grid that stays as it was while another thread holds the lane lock, the
+// marks of editing (trims, selection, magnet line, repeat bar, play lines),
+// and the window of a zoomed strip.
 
 #include "support/WaveViewRig.h"
 
@@ -16,6 +18,30 @@ int changedIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> 
         for (int x = area.getX(); x < area.getRight(); ++x)
             changed += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
     return changed;
+}
+
+/** Pixels inside a rectangle drawn in the bar numbers' ink. */
+int barInkIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            count += c.getRed() > 180 && c.getGreen() > 150 && c.getBlue() < 120 ? 1 : 0;
+        }
+    return count;
+}
+
+/** A rig on two loops, idle: a 16-bar loop on the selected row 0 (lane 0) and
+    a two-bar one on row 1 (lane 5). */
+void openTwoIdleLoops (WaveViewRig& rig)
+{
+    installLoop (rig.processor, 0, 16, "sixteen bars");
+    installLoop (rig.processor, 5, 2, "row one", 0.3);
+    for (auto& position : rig.processor.lanePlayPositions)
+        position.store (-1.0f);
+    rig.openEditor();
 }
 } // namespace
 
@@ -94,4 +120,116 @@ TEST (WaveformStrip, TheGridStaysWhileAnotherThreadHoldsTheLaneLock)
         EXPECT_EQ (changedIn (before, busy, { 362, 149, 824, 48 }), 0);
         EXPECT_EQ (e.gridBarsOfRow (0), 4);
     }
+}
+
+TEST (WaveformStrip, EditingMarksDrawWhereTheirPositionsLie)
+{
+    WaveViewRig rig (0, false);
+    openTwoIdleLoops (rig);
+    auto& e = rig.e();
+    const int lane = rig.lane (0);
+    const auto clean = render (e);
+
+    const juce::Colour lime (0xffb4ff43), yellow (0xffffff00);
+    /** What the user sees at (x, y): `colour` at `alpha` laid over the clean picture. */
+    struct Probe
+    {
+        int x, y;
+        juce::Colour colour;
+        float alpha;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> show, hide;
+        std::vector<Probe> probes;
+    };
+    // Row 0's strip is (362, 149, 824, 48), row 1's (362, 205, 824, 48); a loop
+    // fraction f lies at x = 362 + 824 f.
+    const Case cases[] = {
+        { "trim 0.25..0.75: shade outside, a handle inside each edge",
+          [&] { rig.processor.setChannelTrim (lane, 0.25f, 0.75f), rig.tick(); },
+          [&] { rig.processor.setChannelTrim (lane, 0.0f, 1.0f), rig.tick(); },
+          { { 450, 190, juce::Colours::black, 0.58f }, { 1100, 190, juce::Colours::black, 0.58f },
+            { 572, 173, lime, 0.95f }, { 976, 173, lime, 0.95f }, { 700, 190, {}, 0.0f } } },
+        { "selection 0.25..0.5: a fill between yellow edges",
+          [&] { e.selectionStart = 0.25, e.selectionEnd = 0.5, e.repaint(); },
+          [&] { e.selectionStart = e.selectionEnd = -1.0, e.repaint(); },
+          { { 670, 190, yellow, 0.2f }, { 568, 190, yellow, 1.0f }, { 774, 190, yellow, 1.0f },
+            { 850, 190, {}, 0.0f } } },
+        { "a selection drawn to 780 snaps to 0.5: the magnet's caps at 774",
+          [&]
+          {
+              rig.driver->press ({ 700, 185 });
+              rig.driver->dragTo ({ 780, 185 });
+          },
+          [&]
+          {
+              rig.driver->release ({ 780, 185 });
+              e.selectionStart = e.selectionEnd = -1.0;
+          },
+          { { 776, 151, lime, 0.9f }, { 776, 194, lime, 0.9f }, { 776, 175, {}, 0.0f } } },
+        { "repeat over 0.25..0.75: the bar over the repeated range",
+          [&]
+          {
+              rig.processor.setChannelRepeat (lane, true);
+              rig.processor.setChannelTrim (lane, 0.25f, 0.75f);
+              rig.tick();
+          },
+          [&]
+          {
+              rig.processor.setChannelRepeat (lane, false);
+              rig.processor.setChannelTrim (lane, 0.0f, 1.0f);
+              rig.tick();
+          },
+          // The bar's gradient runs from y 150 to 160: a quarter down at y 152.
+          { { 770, 152, lime.brighter (0.2f).interpolatedWith (lime.darker (0.2f), 0.25f), 1.0f },
+            { 450, 152, juce::Colours::black, 0.58f } } },
+        { "playing at 0.6: yellow on the selected row, white on another",
+          [&]
+          {
+              rig.processor.lanePlayPositions[(size_t) lane].store (0.6f);
+              rig.processor.lanePlayPositions[5].store (0.6f);
+              rig.tick();
+          },
+          [&]
+          {
+              for (auto& position : rig.processor.lanePlayPositions)
+                  position.store (-1.0f);
+              rig.tick();
+          },
+          { { 856, 152, yellow, 1.0f }, { 856, 194, yellow, 1.0f }, { 856, 208, juce::Colours::white, 0.85f },
+            { 858, 152, {}, 0.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        c.show();
+        const auto shown = render (e);
+        for (const auto& p : c.probes)
+        {
+            const auto expected = clean.getPixelAt (p.x, p.y).interpolatedWith (p.colour, p.alpha);
+            EXPECT_TRUE (pixelNear (shown, p.x, p.y, expected, 6)) << c.what;
+        }
+        c.hide();
+    }
+}
+
+TEST (WaveformStrip, AnEightTimesZoomedWindowShowsItsOwnBarsNumberedInsideTheStrip)
+{
+    WaveViewRig rig (0, false);
+    openTwoIdleLoops (rig);
+    auto& e = rig.e();
+    const auto whole = render (e);
+    // Idle, the slider centres the window on the loop's middle: 0.4375..0.5625,
+    // bars 8, 9 and 10 of sixteen at 362, 774 and 1186, 103 px per beat.
+    e.zoomSlider.setValue (8.0, juce::sendNotificationSync);
+    const auto zoomed = render (e);
+
+    EXPECT_GT (barInkIn (zoomed, { 364, 150, 22, 11 }), 4) << "the number 8";
+    EXPECT_GT (barInkIn (zoomed, { 776, 150, 22, 11 }), 4) << "the number 9";
+    EXPECT_EQ (barInkIn (zoomed, { 416, 150, 22, 11 }), 0) << "no number where the whole loop shows bar 2";
+    EXPECT_EQ (changedIn (whole, zoomed, { 1187, 149, 30, 13 }), 0) << "bar 10, at the window's edge, is not numbered beside the strip";
+    // Below the outline: bar 9's line in the bar ink, a beat line where the whole loop has bar 5.
+    EXPECT_TRUE (pixelNear (zoomed, 774, 190, zoomed.getPixelAt (772, 190).interpolatedWith (juce::Colour (0xffffd84a), 0.6f), 6));
+    EXPECT_TRUE (pixelNear (zoomed, 568, 190, zoomed.getPixelAt (570, 190).interpolatedWith (juce::Colour (0xff6fe3ff), 0.34f), 6));
 }

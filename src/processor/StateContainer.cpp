@@ -15,6 +15,11 @@ constexpr int documentDepthLimit = 16; // a state nests four deep
 
 constexpr size_t audioTextLeast = 64;  // shorter values stay in the text
 
+bool isBlank (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 /** The elements a state is made of. Below its root, an element of another tag
     (written by a later version, or by no version at all) is cut from the text
     with everything inside it: no reader of this version would look at it, so its
@@ -37,11 +42,6 @@ bool isStateTag (const char* name, size_t available) noexcept
         if (std::strlen (tag) == length && std::memcmp (tag, name, length) == 0)
             return true;
     return false;
-}
-
-bool isBlank (char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 /** The quote at `quote` opens the value of an attribute named `data` or `clip`

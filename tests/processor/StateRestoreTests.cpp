@@ -523,8 +523,8 @@ TEST (StateRestore, APackWhoseFolderIsMissingStaysInTheNextSave)
             QuorvelAudioProcessor::dataFolder().getChildFile ("library.xml"));
         ASSERT_NE (list, nullptr);
         EXPECT_NE (list->getChildByAttribute ("path", gone.getFullPathName()), nullptr);
+        EXPECT_TRUE (logLines().joinIntoString ("\n").contains ("pack offline (folder missing)  " + gone.getFullPathName()));
     }
-    EXPECT_TRUE (logLines().joinIntoString ("\n").contains ("pack offline (folder missing)  " + gone.getFullPathName()));
 }
 
 TEST (StateRestore, EveryDamagedOrHostileBlockLeavesAConsistentProcessor)

@@ -427,6 +427,9 @@ double loudestStage (const std::vector<Op>& log, double base)
             default: // clear, reverse, slip and move only move or silence samples; unknown codes do nothing
                 break;
         }
+        // The op computes in float: its rounding may pass the exact bound by a
+        // few units in the last place (6e-8 each).
+        next *= 1.0 + 1.0e-6;
         stage.push_back (next);
         loudest = std::max (loudest, next);
     }

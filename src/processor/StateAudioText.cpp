@@ -86,7 +86,7 @@ uint32_t crcUpdate (uint32_t crc, const unsigned char* p, size_t size) noexcept
     const auto& t = crcTables();
     for (; size >= 8; size -= 8, p += 8)
     {
-        const uint32_t a = ((uint32_t) p[0] | (uint32_t) p[1] << 8 | (uint32_t) p[2] << 16 | (uint32_t) p[3] << 24) ^ crc;
+        const uint32_t a = crc ^ ((uint32_t) p[0] | (uint32_t) p[1] << 8 | (uint32_t) p[2] << 16 | (uint32_t) p[3] << 24);
         crc = t[7][a & 0xffu] ^ t[6][(a >> 8) & 0xffu] ^ t[5][(a >> 16) & 0xffu] ^ t[4][a >> 24]
             ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
     }

@@ -267,7 +267,8 @@ LaneContent readLaneContent (Processor& p, const Document& d, const Xml& tune, i
         if (dropped > 0)
             p.appendLog (prefix + juce::String (dropped) + " edits dropped (no edit code)");
         if (unknown > 0)
-            p.appendLog (prefix + juce::String (unknown) + " edits of an unknown code kept as edits that change nothing");
+            p.appendLog (prefix + juce::String (unknown)
+                         + " edits of an unknown code kept as edits that change nothing");
         if (beyondLimit > 0)
             p.appendLog (prefix + juce::String (beyondLimit) + " edits dropped (more than "
                          + juce::String ((int) editOpLimit) + ")");

@@ -129,8 +129,8 @@ TEST (StateAudioText, ChecksumsTheBytesTheTextHolds)
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < frames; ++i)
                 bytes.writeFloat (audio.getSample (c, i));
-        EXPECT_EQ (QuorvelStateText::audioChecksum (audio), QuorvelStateText::crc32 (bytes.getData(), bytes.getDataSize()))
-            << frames;
+        const auto expected = QuorvelStateText::crc32 (bytes.getData(), bytes.getDataSize());
+        EXPECT_EQ (QuorvelStateText::audioChecksum (audio), expected) << frames;
     }
 
     struct Case { const char* text; std::optional<uint32_t> value; };

@@ -486,7 +486,8 @@ TEST (StateRestore, APackWhoseFolderIsMissingStaysInTheNextSave)
     // A pack on a drive that is not plugged in: the state saved after the restore
     // still names it, in its place, with its place in the scope, as "library.xml"
     // keeps it; it is indexed once its folder is back.
-    const auto a = freshFolder ("state-offline"), gone = freshFolder ("state-offline"), b = freshFolder ("state-offline");
+    const auto a = freshFolder ("state-offline"), gone = freshFolder ("state-offline");
+    const auto b = freshFolder ("state-offline");
     juce::MemoryBlock saved;
     {
         FreshProcessor first;
@@ -523,7 +524,8 @@ TEST (StateRestore, APackWhoseFolderIsMissingStaysInTheNextSave)
             QuorvelAudioProcessor::dataFolder().getChildFile ("library.xml"));
         ASSERT_NE (list, nullptr);
         EXPECT_NE (list->getChildByAttribute ("path", gone.getFullPathName()), nullptr);
-        EXPECT_TRUE (logLines().joinIntoString ("\n").contains ("pack offline (folder missing)  " + gone.getFullPathName()));
+        const auto logged = logLines().joinIntoString ("\n");
+        EXPECT_TRUE (logged.contains ("pack offline (folder missing)  " + gone.getFullPathName()));
     }
 }
 

@@ -195,6 +195,43 @@ TEST (StateRestore, AMissingFileKeepsItsPathAndItsEditedAudio)
     EXPECT_TRUE (logLines().joinIntoString ("\n").contains ("STATE lane 1: sample not loaded, path kept"));
 }
 
+TEST (StateRestore, AMissingFileWithRefusedAudioLeavesTheLaneEmpty)
+{
+    // No file to fall back on: the damaged audio is refused and the lane stays
+    // empty (its path kept for the file's return), never playing what it held.
+    const auto folder = freshFolder ("state-missing-refused");
+    const auto shot = writeWav (folder.getChildFile ("Clap One Shot.wav"), { clapOneShot (0.3, 44100.0) }, 44100.0);
+    juce::MemoryBlock saved;
+    {
+        FreshProcessor first;
+        ASSERT_TRUE (first.processor.loadSample (1, shot));
+        const juce::ScopedLock lock (first.processor.getLaneLock());
+        auto& l = first.processor.lanes[1];
+        l.current = toneBuffer (1, l.current->getNumSamples());
+        saved = savedState (first.processor);
+    }
+    ASSERT_TRUE (shot.deleteFile());
+    auto document = stateDocument (saved);
+    auto* edited = laneElement (*document, 1)->getChildByName ("EDITED_AUDIO");
+    ASSERT_NE (edited, nullptr);
+    const auto checksum = QuorvelStateText::readChecksum (edited->getStringAttribute ("dataCrc").toStdString());
+    ASSERT_TRUE (checksum.has_value());
+    edited->setAttribute ("dataCrc", QuorvelStateText::checksumText (*checksum ^ 0x80u));
+
+    FreshProcessor second;
+    restoreState (second.processor, stateBlock (*document));
+    EXPECT_EQ (inconsistency (second.processor), "");
+    {
+        const juce::ScopedLock lock (second.processor.getLaneLock());
+        const auto& l = second.processor.lanes[1];
+        EXPECT_EQ (l.samplePath, shot.getFullPathName());
+        EXPECT_EQ (l.current, nullptr);
+    }
+    const auto logged = logLines().joinIntoString ("\n");
+    EXPECT_TRUE (logged.contains ("STATE lane 1: edited audio refused (its checksum does not match)")) << logged;
+    EXPECT_TRUE (logged.contains ("STATE lane 1: sample not loaded, path kept")) << logged;
+}
+
 TEST (StateRestore, ALoopsEditsAreReplayedOnItsFreshRender)
 {
     // A bass loop with a reversed region and a stored slip, saved at 124 bpm and

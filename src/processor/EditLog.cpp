@@ -382,6 +382,60 @@ EditBufferPtr applyLoggedOp (const Op& op, const BufferPtr& current, const Buffe
     return result != nullptr ? result : current;
 }
 
+double loudestStage (const std::vector<Op>& log, double base)
+{
+    const auto clipPeak = [] (const Op& op)
+    {
+        double peak = 0.0;
+        if (op.clip != nullptr)
+            for (int ch = 0; ch < op.clip->getNumChannels(); ++ch)
+                peak = std::max (peak, (double) op.clip->getMagnitude (ch, 0, op.clip->getNumSamples()));
+        return peak;
+    };
+
+    // stage[k]: the bound of stage k, stage 0 being the base (a slip without an
+    // op only moves it). Every bound below follows applyLoggedOp.
+    std::vector<double> stage { base };
+    stage.reserve (log.size() + 1);
+    double loudest = base;
+    for (size_t i = 0; i < log.size(); ++i)
+    {
+        const auto& op = log[i];
+        const double previous = stage.back();
+        const bool namesStage = op.src >= 0 && (size_t) op.src <= i;
+        double next = previous;
+        switch (op.t)
+        {
+            case EditOpType::paste: // a piece of an earlier stage, or the clip resampled linearly
+                next = std::max (previous, namesStage ? stage[(size_t) op.src] : clipPeak (op));
+                break;
+            case EditOpType::normalize: // G x peak <= 0.891 inside the region, ramps between 1 and G
+                next = std::max (previous, (double) normalizePeak);
+                break;
+            case EditOpType::regionGain: // ramps run between 1 and the gain, which is at most +18 dB
+                next = previous * std::max (1.0, (double) regionGainFactor (op.c));
+                break;
+            case EditOpType::flip: // slices of the named stage (or of the input) under fades of at most 1
+                next = std::max (previous, namesStage ? stage[(size_t) op.src] : previous);
+                break;
+            case EditOpType::revert: // the base; a lane copied from another may hold a louder one, found in its log
+                next = std::max (base, loudest);
+                break;
+            case EditOpType::mixPiece: // the clip, resampled linearly under ramps of at most 1, added
+                next = previous + clipPeak (op);
+                break;
+            default: // clear, reverse, slip and move only move or silence samples; unknown codes do nothing
+                break;
+        }
+        // The op computes in float: its rounding may pass the exact bound by a
+        // few units in the last place (6e-8 each).
+        next *= 1.0 + 1.0e-6;
+        stage.push_back (next);
+        loudest = std::max (loudest, next);
+    }
+    return loudest;
+}
+
 EditBufferPtr slipBuffer (const Buffer& in, int n, bool wrap)
 {
     const int frames = in.getNumSamples();

@@ -78,6 +78,16 @@ EditBuffer copyRange (const EditBuffer& buffer, int start, int end);
 EditBufferPtr applyLoggedOp (const EditLane::EditOp& op, const EditBufferPtr& current, const EditBufferPtr& unedited,
                              const EditBufferPtr& stage, int bars);
 
+/** The loudest sample (in magnitude) that any stage of `log` can hold when its
+    base holds none louder than `base`: a bound that follows the ops' own limits
+    (a gain step adds at most 18 dB, a normalise reaches 0.891 and no more, a
+    paste copies what a stage or its clip holds, a mix adds its clip's peak, a
+    revert returns to the base). Unknown codes change nothing. Clips are taken as
+    they are (their magnitude is measured; a caller checks they are finite).
+    Repeated gain steps multiply, so the bound grows with the log: it tells
+    audio that the log can explain from audio it cannot. */
+double loudestStage (const std::vector<EditLane::EditOp>& log, double base);
+
 /** A new buffer of the input's shape shifted `n` frames later (earlier when
     negative). With wrap a rotation; without, what leaves the buffer is lost, the
     gap is silent and the first 48 moved samples fade in. */

@@ -54,6 +54,46 @@ float floatOf (uint32_t bits) noexcept
     std::memcpy (&value, &bits, sizeof (value));
     return value;
 }
+
+/** Tables of the CRC-32 eight bytes at a time: table k gives the effect of a byte
+    followed by k zero bytes, so eight lookups stand for eight steps of the
+    byte-wise loop. */
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+const CrcTables& crcTables()
+{
+    static const CrcTables tables = []
+    {
+        CrcTables t {};
+        for (uint32_t i = 0; i < 256; ++i)
+        {
+            uint32_t c = i;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1u) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[0][i] = c;
+        }
+        for (size_t k = 1; k < 8; ++k)
+            for (size_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xffu];
+        return t;
+    }();
+    return tables;
+}
+
+/** One more stretch of bytes for a CRC kept inverted (as the loop runs it). */
+uint32_t crcUpdate (uint32_t crc, const unsigned char* p, size_t size) noexcept
+{
+    const auto& t = crcTables();
+    for (; size >= 8; size -= 8, p += 8)
+    {
+        const uint32_t a = crc ^ ((uint32_t) p[0] | (uint32_t) p[1] << 8 | (uint32_t) p[2] << 16 | (uint32_t) p[3] << 24);
+        crc = t[7][a & 0xffu] ^ t[6][(a >> 8) & 0xffu] ^ t[5][(a >> 16) & 0xffu] ^ t[4][a >> 24]
+            ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; size > 0; --size)
+        crc = t[0][(crc ^ *p++) & 0xffu] ^ (crc >> 8);
+    return crc;
+}
 } // namespace
 
 int64_t encodedLength (int64_t samples) noexcept
@@ -162,6 +202,54 @@ std::shared_ptr<const juce::AudioBuffer<float>> decodeAudio (std::string_view te
         }
     }
     return audio;
+}
+
+uint32_t crc32 (const void* bytes, size_t size, uint32_t crc) noexcept
+{
+    return ~crcUpdate (~crc, static_cast<const unsigned char*> (bytes), size);
+}
+
+uint32_t audioChecksum (const juce::AudioBuffer<float>& audio) noexcept
+{
+    uint32_t crc = ~0u;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        const float* samples = audio.getReadPointer (c);
+        const int frames = std::max (0, audio.getNumSamples());
+#if JUCE_LITTLE_ENDIAN
+        crc = crcUpdate (crc, reinterpret_cast<const unsigned char*> (samples), (size_t) frames * 4);
+#else
+        for (int i = 0; i < frames; ++i)
+        {
+            const uint32_t bits = juce::ByteOrder::swapIfBigEndian (bitsOf (samples[i]));
+            crc = crcUpdate (crc, reinterpret_cast<const unsigned char*> (&bits), 4);
+        }
+#endif
+    }
+    return ~crc;
+}
+
+juce::String checksumText (uint32_t checksum)
+{
+    return juce::String::toHexString ((juce::int64) checksum).paddedLeft ('0', 8);
+}
+
+std::optional<uint32_t> readChecksum (std::string_view text) noexcept
+{
+    if (text.size() != 8)
+        return std::nullopt;
+    uint32_t value = 0;
+    for (char c : text)
+    {
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value << 4 | (uint32_t) digit;
+    }
+    return value;
 }
 
 std::vector<size_t> payloadsToLeaveOut (const std::vector<int64_t>& lengths, int64_t budget)

@@ -12,6 +12,11 @@
 // gives, and every character must belong to the alphabet; anything else is
 // refused before a sample buffer is allocated.
 //
+// Each audio text travels with a checksum attribute (`dataCrc`, `clipCrc`): the
+// CRC-32 of the bytes the text holds, so a reader can tell audio damaged on the
+// way (one flipped bit can turn a sample into thousands) from audio as written.
+// A state without it is still read; the value checks of the restore stand alone.
+//
 // Pure functions without shared state; any thread but the audio thread (they
 // allocate).
 
@@ -19,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +48,23 @@ std::shared_ptr<const juce::AudioBuffer<float>> decodeAudio (std::string_view te
 /** Every character is one the audio text uses (the alphabet, which holds the
     digits and the dot of the count too). */
 bool isAudioTextAlphabet (const char* text, size_t length) noexcept;
+
+/** CRC-32 as zlib and PNG compute it (ISO-HDLC: reflected polynomial 0xEDB88320,
+    initial value 0xffffffff, final XOR 0xffffffff) of `size` bytes, continued
+    from `crc` (0 to start). "123456789" gives 0xcbf43926. */
+uint32_t crc32 (const void* bytes, size_t size, uint32_t crc = 0) noexcept;
+
+/** The CRC-32 of the bytes the audio text of `audio` holds: every sample planar
+    (all frames of channel 0, then channel 1), each as 4 little-endian bytes. The
+    same value whichever machine computes it. */
+uint32_t audioChecksum (const juce::AudioBuffer<float>& audio) noexcept;
+
+/** A checksum as its attribute holds it: 8 lowercase hexadecimal digits. */
+juce::String checksumText (uint32_t checksum);
+
+/** The checksum an attribute holds: exactly 8 hexadecimal digits (either case),
+    else nothing (a damaged value). */
+std::optional<uint32_t> readChecksum (std::string_view text) noexcept;
 
 /** Which payloads to leave out so that the rest stays within `budget`
     characters: the largest first, until the sum of the kept ones fits. Returns

@@ -20,6 +20,30 @@ bool isBlank (char c) noexcept
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+/** The elements a state is made of. Below its root, an element of another tag
+    (written by a later version, or by no version at all) is cut from the text
+    with everything inside it: no reader of this version would look at it, so its
+    depth cannot refuse the state, and the parser never descends into it. */
+const char* const stateTags[] = { "QUORVEL_LIBRARY", "PACK", "TUNE", "TSHAPER", "FX",
+                                  "EQBAND", "EDITED_AUDIO", "EDIT_LOG", "OP" };
+
+bool isNameEnd (char c) noexcept
+{
+    return isBlank (c) || c == '/' || c == '>';
+}
+
+/** The tag starting at `name` (just after its "<") is one of the state's. */
+bool isStateTag (const char* name, size_t available) noexcept
+{
+    size_t length = 0;
+    while (length < available && ! isNameEnd (name[length]))
+        ++length;
+    for (const char* tag : stateTags)
+        if (std::strlen (tag) == length && std::memcmp (tag, name, length) == 0)
+            return true;
+    return false;
+}
+
 /** The quote at `quote` opens the value of an attribute named `data` or `clip`
     (blanks allowed around the "=", as the parser allows them). */
 bool opensAudioAttribute (const char* text, size_t quote)
@@ -36,16 +60,21 @@ bool opensAudioAttribute (const char* text, size_t quote)
     return std::memcmp (text + i - 4, "data", 4) == 0 || std::memcmp (text + i - 4, "clip", 4) == 0;
 }
 
-/** One pass over the text: the depth check, and the text with every long audio
-    value inside a start tag replaced by "#k" (k its index in `audio`). The
+/** One pass over the text: the depth check, the cut of elements of unknown tags
+    below the root (with everything inside them), and the text with every long
+    audio value inside a start tag replaced by "#k" (k its index in `audio`). The
     framework's parser descends recursively, so a document nested thousands deep
-    would exhaust a host thread's stack; the count is generous (quoted values
-    are skipped, only an obvious end of an element lowers it). Only values made
-    of audio-text characters alone are cut, so the parse sees what it would have
-    seen. False when the nesting goes past `depthLimit`. */
-bool scanText (const char* text, size_t length, int depthLimit, std::string& rest, std::vector<std::string_view>& audio)
+    would exhaust a host thread's stack; the count is generous (quoted values are
+    skipped, only an obvious end of an element lowers it) and covers all the text
+    the parser will see. Only values made of audio-text characters alone are cut,
+    so the parse sees what it would have seen. False when the nesting of what is
+    kept goes past `depthLimit`. */
+bool scanText (const char* text, size_t length, int depthLimit, std::string& rest, std::vector<std::string_view>& audio,
+               int& skippedElements)
 {
     int depth = 0;
+    bool cutting = false; // inside an element being cut, up to the ">" that ends it
+    int cutDepth = 0;     // how deep inside it, counted as `depth` is
     bool inTag = false, opening = false;
     char previous = 0;
     size_t copiedUpTo = 0;
@@ -62,7 +91,7 @@ bool scanText (const char* text, size_t length, int depthLimit, std::string& res
                     break;
                 const size_t end = (size_t) (static_cast<const char*> (close) - text);
                 const size_t valueLength = end - i - 1;
-                if (valueLength >= audioTextLeast && opensAudioAttribute (text, i)
+                if (! cutting && valueLength >= audioTextLeast && opensAudioAttribute (text, i)
                     && QuorvelStateText::isAudioTextAlphabet (text + i + 1, valueLength))
                 {
                     rest.append (text + copiedUpTo, i + 1 - copiedUpTo);
@@ -75,8 +104,21 @@ bool scanText (const char* text, size_t length, int depthLimit, std::string& res
             else if (c == '>')
             {
                 inTag = false;
-                if (opening && previous == '/')
+                const bool selfClosing = opening && previous == '/';
+                if (cutting)
+                {
+                    if (selfClosing)
+                        --cutDepth;
+                    if (cutDepth == 0)
+                    {
+                        cutting = false; // the cut element ends here
+                        copiedUpTo = i + 1;
+                    }
+                }
+                else if (selfClosing)
+                {
                     --depth;
+                }
             }
             continue;
         }
@@ -86,12 +128,25 @@ bool scanText (const char* text, size_t length, int depthLimit, std::string& res
         inTag = true;
         const char next = i + 1 < length ? text[i + 1] : 0;
         opening = next != '/' && next != '?' && next != '!';
+        if (cutting)
+        {
+            cutDepth += opening ? 1 : (next == '/' ? -1 : 0);
+            continue;
+        }
         if (next == '/')
             --depth;
+        else if (opening && depth > 0 && ! isStateTag (text + i + 1, length - i - 1))
+        {
+            rest.append (text + copiedUpTo, i - copiedUpTo);
+            cutting = true;
+            cutDepth = 1;
+            ++skippedElements;
+        }
         else if (opening && ++depth > depthLimit)
             return false;
     }
-    rest.append (text + copiedUpTo, length - copiedUpTo);
+    if (! cutting)
+        rest.append (text + copiedUpTo, length - copiedUpTo);
     return true;
 }
 
@@ -178,7 +233,7 @@ Document parse (const void* data, size_t size)
         return document;
 
     std::string rest;
-    if (! scanText (text, length, documentDepthLimit, rest, document.audioText)
+    if (! scanText (text, length, documentDepthLimit, rest, document.audioText, document.skippedElements)
         || ! isStrictUtf8 (reinterpret_cast<const unsigned char*> (rest.data()), rest.size()))
     {
         document.audioText.clear();

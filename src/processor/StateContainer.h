@@ -27,6 +27,7 @@ struct Document
 {
     std::unique_ptr<juce::XmlElement> root;
     std::vector<std::string_view> audioText; // cut from the text before parsing, in document order
+    int skippedElements = 0;                 // elements of unknown tags cut from below the root
 
     /** The text of attribute `name`: the audio text its value stands for, or the
         value itself. Valid while the document and the block live. */
@@ -35,8 +36,9 @@ struct Document
 
 /** The document of a block; its root is null when the block is not one: fewer
     than 9 bytes, another magic, a text length that is not positive (read as
-    signed), text that is not well-formed UTF-8, nests deeper than a state does
-    or does not parse. The text is min (L, size - 8) bytes, up to its first zero
-    byte. */
+    signed), text that is not well-formed UTF-8, elements of the state's tags
+    nested deeper than a state does, or text that does not parse. The text is
+    min (L, size - 8) bytes, up to its first zero byte. Below the root, elements
+    of other tags are left out with all they hold, however deep they nest. */
 Document parse (const void* data, size_t size);
 } // namespace QuorvelStateContainer

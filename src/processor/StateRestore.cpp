@@ -139,15 +139,68 @@ std::vector<float> readCuts (const juce::String& text)
 
 using Document = QuorvelStateContainer::Document;
 
-/** Audio of `channels` x `frames` from a text attribute, or null when the shape
-    is out of bounds or the text does not hold exactly that audio. */
-BufferPtr readAudio (const Document& d, const Xml& e, const char* name, int channels, int frames, int64_t sampleLimit)
+/** Audio read from a text attribute: null when it is missing or refused, with
+    the reason for a refusal. */
+struct AudioRead
 {
-    if (frames <= 0 || (channels != 1 && channels != 2) || (int64_t) frames * channels > sampleLimit
-        || ! e.hasAttribute (name))
-        return nullptr;
-    return QuorvelStateText::decodeAudio (d.text (e, name), channels, frames);
+    BufferPtr audio;
+    juce::String refusal;
+    double peak = 0.0; // the largest magnitude of the accepted audio
+};
+
+/** The largest magnitude of the buffer's samples, or infinity when one of them
+    is not a finite number (NaN included). */
+double peakOf (const juce::AudioBuffer<float>& audio) noexcept
+{
+    float peak = 0.0f;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        const float* samples = audio.getReadPointer (c);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const float magnitude = std::abs (samples[i]);
+            if (! (magnitude <= std::numeric_limits<float>::max()))
+                return std::numeric_limits<double>::infinity();
+            peak = std::max (peak, magnitude);
+        }
+    }
+    return peak;
 }
+
+/** Audio of `channels` x `frames` from a text attribute and the checksum beside
+    it. Refused when the shape is out of bounds, the text does not hold exactly
+    that audio, the checksum (when the element has one) does not match, or a
+    sample is not a finite number. */
+AudioRead readAudio (const Document& d, const Xml& e, const char* name, const char* checksumName, int channels,
+                     int frames, int64_t sampleLimit)
+{
+    AudioRead read;
+    if (! e.hasAttribute (name))
+        return read;
+    if (frames <= 0 || (channels != 1 && channels != 2) || (int64_t) frames * channels > sampleLimit)
+    {
+        read.refusal = "its size does not match its text";
+        return read;
+    }
+    auto audio = QuorvelStateText::decodeAudio (d.text (e, name), channels, frames);
+    if (audio == nullptr)
+        read.refusal = "its size does not match its text";
+    else if (e.hasAttribute (checksumName)
+             && QuorvelStateText::readChecksum (d.text (e, checksumName)) != QuorvelStateText::audioChecksum (*audio))
+        read.refusal = "its checksum does not match";
+    else if (! std::isfinite (read.peak = peakOf (*audio)))
+        read.refusal = "a sample is not a finite number";
+    else
+        read.audio = std::move (audio);
+    return read;
+}
+
+/** The loudest sample a lane's base audio can hold. A sample is prepared to a
+    peak of -0.3 dBFS; a loop's render to another tempo, key or swing and its
+    re-chop interpolate and crossfade that audio, which can overshoot the peak a
+    little (never by a factor of 4, +12 dB). Edited audio louder than the edit
+    log can make of such a base (loudestStage) is no audio the product wrote. */
+constexpr double baseAudioCeiling = 4.0;
 
 struct LaneContent
 {
@@ -163,24 +216,16 @@ LaneContent readLaneContent (Processor& p, const Document& d, const Xml& tune, i
     LaneContent content;
     const auto prefix = "STATE lane " + juce::String (lane) + ": ";
 
-    if (const auto* e = tune.getChildByName ("EDITED_AUDIO"))
-    {
-        content.editedElement = e;
-        content.editedAudio = readAudio (d, *e, "data", readInt (*e, "channels", 0), readInt (*e, "frames", 0),
-                                         editedAudioSampleLimit);
-        content.cuts = readCuts (e->getStringAttribute ("cuts"));
-        if (content.editedAudio == nullptr && e->hasAttribute ("data"))
-            p.appendLog (prefix + "edited audio refused (its size does not match its text)");
-    }
-
+    // The log first: it tells how loud the edited audio can be.
     if (const auto* log = tune.getChildByName ("EDIT_LOG"))
     {
         content.logElement = log;
-        int dropped = 0, beyondLimit = 0;
+        int dropped = 0, beyondLimit = 0, unknown = 0, refusedClips = 0;
+        juce::String firstClipRefusal;
         for (const auto* e : log->getChildWithTagNameIterator ("OP"))
         {
             const int t = readInt (*e, "t", 0);
-            if (t < 1 || t > 10)
+            if (t < 1)
             {
                 ++dropped;
                 continue;
@@ -190,6 +235,11 @@ LaneContent readLaneContent (Processor& p, const Document& d, const Xml& tune, i
                 ++beyondLimit;
                 continue;
             }
+            // A code this version does not know stays in the log as an edit that
+            // changes nothing: the stages after it keep their numbers, which the
+            // sources of later pastes and FLIPs, `active` and the clipboard name.
+            if (t > EditOpType::mixPiece)
+                ++unknown;
             Lane::EditOp op;
             op.t = t;
             op.a = readReal (*e, "a", 0.0);
@@ -200,15 +250,47 @@ LaneContent readLaneContent (Processor& p, const Document& d, const Xml& tune, i
                                                             std::numeric_limits<int64_t>::max())
                                                : 0;
             op.src = readInt (*e, "src", -1);
-            op.clip = readAudio (d, *e, "clip", readInt (*e, "clipChannels", 0), readInt (*e, "clipFrames", 0),
-                                 clipSampleLimit);
+            // A clip is audio the lane or another lane held at some moment (a
+            // clipboard from stages an undo has since dropped, a piece mixed in
+            // from elsewhere), so this log cannot bound its level: it is refused
+            // only when damaged or not a number. Its edit stays, without it.
+            auto clip = readAudio (d, *e, "clip", "clipCrc", readInt (*e, "clipChannels", 0),
+                                   readInt (*e, "clipFrames", 0), clipSampleLimit);
+            if (clip.refusal.isNotEmpty() && refusedClips++ == 0)
+                firstClipRefusal = "edit " + juce::String ((int) content.ops.size()) + ": " + clip.refusal;
+            op.clip = std::move (clip.audio);
             content.ops.push_back (std::move (op));
         }
+        if (refusedClips > 0)
+            p.appendLog (prefix + juce::String (refusedClips) + " clips refused (first " + firstClipRefusal
+                         + "), their edits kept without them");
         if (dropped > 0)
-            p.appendLog (prefix + juce::String (dropped) + " edits dropped (unknown edit code)");
+            p.appendLog (prefix + juce::String (dropped) + " edits dropped (no edit code)");
+        if (unknown > 0)
+            p.appendLog (prefix + juce::String (unknown)
+                         + " edits of an unknown code kept as edits that change nothing");
         if (beyondLimit > 0)
             p.appendLog (prefix + juce::String (beyondLimit) + " edits dropped (more than "
                          + juce::String ((int) editOpLimit) + ")");
+    }
+
+    if (const auto* e = tune.getChildByName ("EDITED_AUDIO"))
+    {
+        content.editedElement = e;
+        auto edited = readAudio (d, *e, "data", "dataCrc", readInt (*e, "channels", 0), readInt (*e, "frames", 0),
+                                 editedAudioSampleLimit);
+        const double ceiling = edited.audio != nullptr ? loudestStage (content.ops, baseAudioCeiling) : 0.0;
+        if (edited.audio != nullptr && ! (edited.peak <= ceiling))
+        {
+            const auto dbfs = [] (double level) { return juce::String (20.0 * std::log10 (level), 1) + " dBFS"; };
+            edited.refusal = "a peak of " + dbfs (edited.peak) + ", beyond the " + dbfs (ceiling)
+                           + " its edits can reach";
+            edited.audio = nullptr;
+        }
+        content.editedAudio = std::move (edited.audio);
+        content.cuts = readCuts (e->getStringAttribute ("cuts"));
+        if (edited.refusal.isNotEmpty())
+            p.appendLog (prefix + "edited audio refused (" + edited.refusal + ")");
     }
     return content;
 }
@@ -536,7 +618,13 @@ void restorePacksAndScope (Processor& p, const Xml& root)
         {
             if (scoped.count (ordinal) > 0)
                 wanted.add (folder.getFullPathName());
-            p.addLibraryFolderAsync (folder, false);
+            // A pack on a drive that is not there now stays a pack, as the library
+            // list keeps it: the next save still names it (and its place in the
+            // scope), and it is indexed once its folder is back.
+            if (folder.isDirectory())
+                p.addLibraryFolderAsync (folder, false);
+            else
+                p.keepOfflinePack (folder);
         }
         ++ordinal;
     }
@@ -568,6 +656,8 @@ bool restoreDocument (Processor& p, const Document& d)
 {
     const auto& root = *d.root;
     const bool fromVersion14 = readInt (root, "stateVersion", 0) >= 14;
+    if (d.skippedElements > 0)
+        p.appendLog ("STATE " + juce::String (d.skippedElements) + " elements of unknown tags skipped");
 
     restorePacksAndScope (p, root);
     p.setRowOrder (readRowOrder (root));

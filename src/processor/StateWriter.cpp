@@ -247,8 +247,15 @@ void writeLane (QuorvelAudioProcessor& processor, juce::XmlElement& root, int in
         writeEditLog (tune, l, index, payloads);
 }
 
+/** The attribute that carries the checksum of a payload's audio. */
+const char* checksumName (const Payload& p)
+{
+    return p.op < 0 ? "dataCrc" : "clipCrc";
+}
+
 void removePayload (const Payload& p)
 {
+    p.element->removeAttribute (checksumName (p));
     if (p.op < 0)
     {
         // The element stays, with its shape and cuts: the cuts are not lost.
@@ -257,6 +264,16 @@ void removePayload (const Payload& p)
     }
     for (auto* name : { "clipFrames", "clipChannels", "clip" })
         p.element->removeAttribute (name);
+}
+
+/** Each kept payload's checksum, after its element's other attributes: a reader
+    that does not know it skips it, one that does refuses audio damaged since.
+    Computed without the lane lock, from buffers that no one writes once shared. */
+void addChecksums (const std::vector<const Payload*>& kept)
+{
+    for (const auto* p : kept)
+        p->element->setAttribute (checksumName (*p),
+                                  QuorvelStateText::checksumText (QuorvelStateText::audioChecksum (*p->audio)));
 }
 
 juce::String payloadName (const Payload& p)
@@ -387,6 +404,7 @@ void QuorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
         try
         {
+            addChecksums (kept);
             packContainer (root, kept, destData);
         }
         catch (const std::bad_alloc&)

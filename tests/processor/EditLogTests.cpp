@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace lumbrant::test;
 
@@ -409,6 +410,51 @@ TEST (EditLog, ReplayReadsStagesAndClipsByTheSourceRules)
         replayEdits (lane, base);
         ASSERT_NE (lane.current, nullptr);
         EXPECT_FLOAT_EQ (lane.current->getSample (0, 80), c.expected);
+    }
+}
+
+TEST (EditLog, NoStageIsLouderThanTheBoundOfItsLog)
+{
+    // The restore refuses edited audio louder than loudestStage: the bound must
+    // hold for every stage a log really makes, or a user's own edits would be
+    // refused. Each log is replayed from a base of known peak, stage by stage.
+    const auto base = noiseSample (2, 6000, 11);
+    const double basePeak = base->getMagnitude (0, base->getNumSamples());
+    const auto loudClip = makeSample (1, 300, [] (int, int i) { return i % 2 == 0 ? 3.0f : -3.0f; });
+    struct Case
+    {
+        const char* what;
+        std::vector<Op> log;
+    };
+    const Case cases[] = {
+        { "gain steps stacked on overlapping regions",
+          { makeOp (5, 0.0, 1.0, 18.0), makeOp (5, 0.2, 0.6, 18.0), makeOp (5, 0.3, 0.4, 18.0) } },
+        { "a quiet region normalised, then raised",
+          { makeOp (5, 0.0, 0.5, -20.0), makeOp (4, 0.1, 0.3), makeOp (5, 0.1, 0.3, 6.0) } },
+        { "a paste from a louder earlier stage",
+          { makeOp (5, 0.0, 0.5, 12.0), makeOp (5, 0.0, 0.5, -20.0), makeOp (2, 0.0, 0.5, 0.5, 1) } },
+        { "mixes of a loud piece on top of each other",
+          { makeOp (10, 0.0, 1.0, 0.0, -1, loudClip), makeOp (10, 0.25, 0.5, 0.0, -1, loudClip),
+            makeOp (5, 0.0, 1.0, 3.0) } },
+        { "a revert after gains, then a re-chop of a loud stage",
+          { makeOp (5, 0.0, 1.0, 18.0), makeOp (9), makeOp (8, 0.0, 0.0, 0.0, 1), makeOp (5, 0.0, 1.0, 6.0) } },
+        { "an unknown code, then a paste of a stored loud clip",
+          { makeOp (11, 0.0, 1.0, 18.0), makeOp (2, 0.0, 0.1, 0.9, -1, loudClip), makeOp (5, 0.8, 1.0, 18.0) } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<SampleBuffer> stages { base };
+        double loudest = basePeak;
+        for (size_t i = 0; i < c.log.size(); ++i)
+        {
+            const int src = c.log[i].src;
+            const auto stage = src >= 0 && (size_t) src <= i ? stages[(size_t) src] : nullptr;
+            stages.push_back (applyLoggedOp (c.log[i], stages.back(), base, stage, 1));
+            loudest = std::max (loudest, (double) stages.back()->getMagnitude (0, stages.back()->getNumSamples()));
+        }
+        EXPECT_GT (loudest, basePeak); // each log makes something louder than its base
+        EXPECT_LE (loudest, loudestStage (c.log, basePeak));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -112,4 +113,32 @@ TEST (StateAudioText, LeavesOutTheLargestPayloadsFirst)
     };
     for (const auto& c : cases)
         EXPECT_EQ (QuorvelStateText::payloadsToLeaveOut (c.lengths, c.budget), c.leftOut) << c.budget;
+}
+
+TEST (StateAudioText, ChecksumsTheBytesTheTextHolds)
+{
+    // The zlib CRC-32: its check value, and over audio the planar little-endian
+    // bytes the text encodes, whatever the length of the tail.
+    EXPECT_EQ (QuorvelStateText::crc32 ("123456789", 9), 0xcbf43926u);
+    EXPECT_EQ (QuorvelStateText::crc32 ("", 0), 0u);
+    EXPECT_EQ (QuorvelStateText::crc32 ("6789", 4, QuorvelStateText::crc32 ("12345", 5)), 0xcbf43926u);
+    for (int frames : { 1, 2, 3, 1001 })
+    {
+        const auto audio = noiseBuffer (2, frames, (uint32_t) frames);
+        juce::MemoryOutputStream bytes;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                bytes.writeFloat (audio.getSample (c, i));
+        const auto expected = QuorvelStateText::crc32 (bytes.getData(), bytes.getDataSize());
+        EXPECT_EQ (QuorvelStateText::audioChecksum (audio), expected) << frames;
+    }
+
+    struct Case { const char* text; std::optional<uint32_t> value; };
+    const Case cases[] = {
+        { "cbf43926", 0xcbf43926u }, { "CBF43926", 0xcbf43926u }, { "00000000", 0u }, { "0000000", {} },
+        { "cbf439260", {} }, { "cbf4392g", {} }, { " bf43926", {} }, { "", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (QuorvelStateText::readChecksum (c.text), c.value) << c.text;
+    EXPECT_EQ (QuorvelStateText::checksumText (0x0000beefu), "0000beef");
 }

@@ -28,13 +28,13 @@ TEST (StateContainer, ReadsAudioTextInPlaceAsTheParserWouldReadIt)
 {
     struct Case { std::string text; const char* element; const char* attribute; bool inPlace; };
     const Case cases[] = {
-        { "<R><E data=\"" + audio + "\" cuts=\"0.5;\"/></R>", "E", "data", true },
-        { "<R><E data = '" + audio + "'/></R>", "E", "data", true },
+        { "<R><EDITED_AUDIO data=\"" + audio + "\" cuts=\"0.5;\"/></R>", "EDITED_AUDIO", "data", true },
+        { "<R><EDITED_AUDIO data = '" + audio + "'/></R>", "EDITED_AUDIO", "data", true },
         { "<R><OP clip=\"" + audio + "\"/></R>", "OP", "clip", true },
-        { "<R><E data=\"" + audio.substr (0, 10) + "\"/></R>", "E", "data", false },   // short: parsed
-        { "<R><E data=\"" + audio + "&#65;\"/></R>", "E", "data", false },            // an entity: parsed
-        { "<R><E xdata=\"" + audio + "\" data=\"1.\"/></R>", "E", "xdata", false },   // another name
-        { "<R>data=\"" + audio + "\"<E data=\"#0\"/></R>", "E", "data", false },      // text, not a tag
+        { "<R><EDITED_AUDIO data=\"" + audio.substr (0, 10) + "\"/></R>", "EDITED_AUDIO", "data", false },   // short: parsed
+        { "<R><EDITED_AUDIO data=\"" + audio + "&#65;\"/></R>", "EDITED_AUDIO", "data", false },            // an entity: parsed
+        { "<R><EDITED_AUDIO xdata=\"" + audio + "\" data=\"1.\"/></R>", "EDITED_AUDIO", "xdata", false },   // another name
+        { "<R>data=\"" + audio + "\"<EDITED_AUDIO data=\"#0\"/></R>", "EDITED_AUDIO", "data", false },      // text, not a tag
     };
     for (const auto& c : cases)
     {
@@ -59,7 +59,7 @@ TEST (StateContainer, RefusesWhatIsNotAWellFormedState)
     struct Case { juce::MemoryBlock block; const char* why; };
     auto nested = std::string();
     for (int i = 0; i < 20; ++i)
-        nested += "<E>";
+        nested += "<TUNE>";
     const Case cases[] = {
         { juce::MemoryBlock ("\x56\x43\x32\x21\x01\0\0", 8), "8 bytes" },
         { [] { auto b = blockOf ("<R/>"); static_cast<char*> (b.getData())[0] = 0; return b; }(), "magic" },
@@ -71,7 +71,7 @@ TEST (StateContainer, RefusesWhatIsNotAWellFormedState)
         { blockOf ("<R a=\"\xe2\x82\"/>"), "cut-off character" },
         { blockOf ("<R a=\"\xff\"/>"), "not UTF-8 at all" },
         { blockOf (nested), "nested 20 deep" },
-        { blockOf ("<R><E></R>"), "unbalanced" },
+        { blockOf ("<R><TUNE></R>"), "unbalanced" },
         { blockOf (std::string ("\0<R/>", 5), 5), "a zero where the text starts" },
     };
     for (const auto& c : cases)
@@ -82,4 +82,48 @@ TEST (StateContainer, RefusesWhatIsNotAWellFormedState)
     const auto parsed = QuorvelStateContainer::parse (longer.getData(), longer.getSize());
     ASSERT_NE (parsed.root, nullptr);
     EXPECT_EQ (parsed.root->getStringAttribute ("a"), juce::String::fromUTF8 ("\xc3\xa9"));
+}
+
+TEST (StateContainer, LeavesOutElementsOfOtherTagsHoweverDeepTheyNest)
+{
+    // Below the root, an element of a tag no state is made of goes with all it
+    // holds; the nesting limit counts only what the parser is given.
+    const auto deep = [] (const std::string& tag, int levels)
+    {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "<" + tag + " k=\"" + std::to_string (i) + "\">";
+        for (int i = 0; i < levels; ++i)
+            text += "</" + tag + ">";
+        return text;
+    };
+    struct Case { std::string inside; bool parses; int skipped; };
+    const Case cases[] = {
+        { "<FUTURE>" + deep ("X", 5000) + "</FUTURE>", true, 1 },
+        { "<FUTURE a='>'/><LATER b=\"/>\"><X/></LATER>", true, 2 },
+        { "<FUTURE>" + deep ("TUNE", 40) + "</FUTURE>", true, 1 },     // state tags inside it go too
+        { "<X data=\"" + audio + "\"/>", true, 1 },                    // its audio text with it
+        { deep ("TUNE", 15), true, 0 },                                // root + 15: within the limit
+        { deep ("TUNE", 16), false, 0 },                               // state tags nested too deep
+        { "<TUNE>" + deep ("OP", 20) + "</TUNE>", false, 0 },
+        { "<FUTURE><X>", false, 1 },                                   // never closed: takes the root's end
+    };
+    for (const auto& c : cases)
+    {
+        const auto block = blockOf ("<QUORVEL_LIBRARY v=\"1\"><PACK path=\"/a\"/>" + c.inside
+                                    + "<TUNE channel=\"3\"/></QUORVEL_LIBRARY>");
+        const auto parsed = QuorvelStateContainer::parse (block.getData(), block.getSize());
+        const auto what = c.inside.substr (0, 60);
+        ASSERT_EQ (parsed.root != nullptr, c.parses) << what;
+        if (! c.parses)
+            continue;
+        EXPECT_EQ (parsed.skippedElements, c.skipped) << what;
+        EXPECT_TRUE (parsed.audioText.empty()) << what;
+        // What is left is the state around the cut elements, in order.
+        const int children = parsed.root->getNumChildElements();
+        EXPECT_EQ (children, c.skipped > 0 ? 2 : 3) << what;
+        EXPECT_TRUE (parsed.root->getFirstChildElement()->hasTagName ("PACK")) << what;
+        const auto* last = parsed.root->getChildElement (children - 1);
+        EXPECT_TRUE (last->hasTagName ("TUNE") && last->getIntAttribute ("channel") == 3) << what;
+    }
 }

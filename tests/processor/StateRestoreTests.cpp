@@ -18,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <set>
 #include <sys/stat.h>
 
 using namespace lumbrant::test;
@@ -190,6 +193,43 @@ TEST (StateRestore, AMissingFileKeepsItsPathAndItsEditedAudio)
     EXPECT_EQ (tune->getStringAttribute ("samplePath"), shot.getFullPathName());
     EXPECT_NE (tune->getChildByName ("EDITED_AUDIO"), nullptr);
     EXPECT_TRUE (logLines().joinIntoString ("\n").contains ("STATE lane 1: sample not loaded, path kept"));
+}
+
+TEST (StateRestore, AMissingFileWithRefusedAudioLeavesTheLaneEmpty)
+{
+    // No file to fall back on: the damaged audio is refused and the lane stays
+    // empty (its path kept for the file's return), never playing what it held.
+    const auto folder = freshFolder ("state-missing-refused");
+    const auto shot = writeWav (folder.getChildFile ("Clap One Shot.wav"), { clapOneShot (0.3, 44100.0) }, 44100.0);
+    juce::MemoryBlock saved;
+    {
+        FreshProcessor first;
+        ASSERT_TRUE (first.processor.loadSample (1, shot));
+        const juce::ScopedLock lock (first.processor.getLaneLock());
+        auto& l = first.processor.lanes[1];
+        l.current = toneBuffer (1, l.current->getNumSamples());
+        saved = savedState (first.processor);
+    }
+    ASSERT_TRUE (shot.deleteFile());
+    auto document = stateDocument (saved);
+    auto* edited = laneElement (*document, 1)->getChildByName ("EDITED_AUDIO");
+    ASSERT_NE (edited, nullptr);
+    const auto checksum = QuorvelStateText::readChecksum (edited->getStringAttribute ("dataCrc").toStdString());
+    ASSERT_TRUE (checksum.has_value());
+    edited->setAttribute ("dataCrc", QuorvelStateText::checksumText (*checksum ^ 0x80u));
+
+    FreshProcessor second;
+    restoreState (second.processor, stateBlock (*document));
+    EXPECT_EQ (inconsistency (second.processor), "");
+    {
+        const juce::ScopedLock lock (second.processor.getLaneLock());
+        const auto& l = second.processor.lanes[1];
+        EXPECT_EQ (l.samplePath, shot.getFullPathName());
+        EXPECT_EQ (l.current, nullptr);
+    }
+    const auto logged = logLines().joinIntoString ("\n");
+    EXPECT_TRUE (logged.contains ("STATE lane 1: edited audio refused (its checksum does not match)")) << logged;
+    EXPECT_TRUE (logged.contains ("STATE lane 1: sample not loaded, path kept")) << logged;
 }
 
 TEST (StateRestore, ALoopsEditsAreReplayedOnItsFreshRender)
@@ -453,11 +493,12 @@ TEST (StateRestore, ReaddsThePacksAndTheirScope)
         document->createNewChildElement ("PACK")->setAttribute ("path", bad);
     ASSERT_TRUE (gone.deleteRecursively());
 
+    // The missing folder stays a pack (offline), between a and b.
     struct Case { const char* scopes; int scope; std::vector<int> expected; };
     const Case cases[] = {
-        { nullptr, 2, { 1 } },   // `scope` alone: the third PACK, b
-        { "0, 2,,x", -1, { 0, 1 } },
-        { "1", 0, {} },          // only the missing folder: the whole library
+        { nullptr, 2, { 2 } },   // `scope` alone: the third PACK, b
+        { "0, 2,,x", -1, { 0, 2 } },
+        { "1", 0, { 1 } },       // only the missing folder: it stays in the scope
         { "", 0, {} },           // present but empty: the whole library, whatever `scope` says
     };
     for (const auto& c : cases)
@@ -470,9 +511,59 @@ TEST (StateRestore, ReaddsThePacksAndTheirScope)
         EXPECT_EQ (p.getLibraryScopeSet(), c.expected) << (c.scopes != nullptr ? c.scopes : "(none)");
     }
     const juce::ScopedLock lock (p.getLaneLock());
-    ASSERT_EQ (p.libraryFolders.size(), 2u);
+    ASSERT_EQ (p.libraryFolders.size(), 3u);
     EXPECT_EQ (p.libraryFolders[0], a);
-    EXPECT_EQ (p.libraryFolders[1], b);
+    EXPECT_EQ (p.libraryFolders[1], gone);
+    EXPECT_EQ (p.libraryFolders[2], b);
+    EXPECT_EQ (p.offlinePacks, std::set<int> { 1 });
+}
+
+TEST (StateRestore, APackWhoseFolderIsMissingStaysInTheNextSave)
+{
+    // A pack on a drive that is not plugged in: the state saved after the restore
+    // still names it, in its place, with its place in the scope, as "library.xml"
+    // keeps it; it is indexed once its folder is back.
+    const auto a = freshFolder ("state-offline"), gone = freshFolder ("state-offline");
+    const auto b = freshFolder ("state-offline");
+    juce::MemoryBlock saved;
+    {
+        FreshProcessor first;
+        for (const auto& folder : { a, gone, b })
+            first.processor.addLibraryFolderAsync (folder, false);
+        saved = savedState (first.processor);
+    }
+    ASSERT_TRUE (gone.deleteRecursively());
+
+    struct Case { const char* scopes; const char* savedScopes; int savedScope; };
+    const Case cases[] = {
+        { "1", "1", 1 },          // the missing pack alone
+        { "1,2", "1,2", -1 },
+        { "", "", -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scopes);
+        auto document = stateDocument (saved);
+        document->setAttribute ("scopes", c.scopes);
+        FreshProcessor second;
+        restoreState (second.processor, stateBlock (*document));
+
+        const auto again = stateDocument (savedState (second.processor));
+        ASSERT_NE (again, nullptr);
+        juce::StringArray paths;
+        for (auto* pack : again->getChildWithTagNameIterator ("PACK"))
+            paths.add (pack->getStringAttribute ("path"));
+        EXPECT_EQ (paths, juce::StringArray (a.getFullPathName(), gone.getFullPathName(), b.getFullPathName()));
+        EXPECT_EQ (again->getStringAttribute ("scopes"), c.savedScopes);
+        EXPECT_EQ (again->getIntAttribute ("scope"), c.savedScope);
+
+        const auto list = juce::XmlDocument::parse (
+            QuorvelAudioProcessor::dataFolder().getChildFile ("library.xml"));
+        ASSERT_NE (list, nullptr);
+        EXPECT_NE (list->getChildByAttribute ("path", gone.getFullPathName()), nullptr);
+        const auto logged = logLines().joinIntoString ("\n");
+        EXPECT_TRUE (logged.contains ("pack offline (folder missing)  " + gone.getFullPathName()));
+    }
 }
 
 TEST (StateRestore, EveryDamagedOrHostileBlockLeavesAConsistentProcessor)
@@ -524,6 +615,12 @@ TEST (StateRestore, EveryDamagedOrHostileBlockLeavesAConsistentProcessor)
               for (int i = 0; i < 10000; ++i)
                   e = e->createNewChildElement ("TUNE"); }, {}, true, {} },
         { "another root", [] (auto& root) { root.setTagName ("QUORVEL_GLOBAL_LIBRARY"); }, {}, true, {} },
+        { "unknown elements nested ten thousand deep", [] (auto& root) {
+              root.setAttribute ("swing", 0.25);
+              auto* e = laneElement (root, 0)->createNewChildElement ("LATER_FEATURE");
+              for (int i = 0; i < 10000; ++i)
+                  e = e->createNewChildElement (i % 2 == 0 ? "PART" : "TUNE"); }, {}, false,
+          [&] (Processor& p) { return expect (p.swing.load() == 0.25f, "a state with deep unknown elements refused"); } },
         { "version 13", [] (auto& root) { root.setAttribute ("stateVersion", 13); root.setAttribute ("stepCount", 16); }, {}, false,
           [&] (Processor& p) { return expect (p.stepCount.load() == 32, "a version 13 state set the step count"); } },
         { "version abc", [] (auto& root) { root.setAttribute ("stateVersion", "abc"); root.setAttribute ("swing", 0.5); }, {}, false,
@@ -574,7 +671,9 @@ TEST (StateRestore, EveryDamagedOrHostileBlockLeavesAConsistentProcessor)
               log->getChildElement (0)->setAttribute ("t", 0);
               log->getChildElement (1)->setAttribute ("t", 11);
               addEditLog (*laneElement (root, 4), 1, 1)->getChildElement (0)->setAttribute ("t", -5); }, {}, false,
-          [&] (Processor& p) { return lane (3) (p, [&] (auto& l) { return expect (l.editLog.empty() && l.active == 0, "bad ops kept"); }); } },
+          [&] (Processor& p) { return lane (3) (p, [&] (auto& l) { return expect (l.editLog.size() == 1 && l.editLog[0].t == 11
+                                                                                  && l.active == 1,
+                                                                                  "code 0 kept or code 11 dropped"); }); } },
         { "ten thousand ops", [] (auto& root) { addEditLog (*laneElement (root, 5), 10000, 10000); }, {}, false,
           [&] (Processor& p) { return lane (5) (p, [&] (auto& l) { return expect (l.editLog.size() == 4096 && l.active == 4096, "op limit"); }); } },
         { "values that are not numbers", [] (auto& root) {
@@ -623,5 +722,236 @@ TEST (StateRestore, EveryDamagedOrHostileBlockLeavesAConsistentProcessor)
             EXPECT_EQ (c.check (p), "");
         // Whatever it held, the processor saves a state it can read again.
         EXPECT_NE (stateDocument (savedState (p)), nullptr);
+    }
+}
+
+TEST (StateRestore, AnEditOfAnUnknownCodeKeepsTheNumbersOfTheStagesAfterIt)
+{
+    // A log from a later version: a gain step, an edit of code 11, then a paste
+    // from stage 2 (the audio after the code-11 edit). Kept as an edit that
+    // changes nothing, the code-11 edit leaves stage 2 where the paste looks for
+    // it; dropped, it would move the paste before the stage it names.
+    const auto files = writeSessionFiles (freshFolder ("state-unknown-op"));
+    juce::MemoryBlock saved;
+    {
+        FreshProcessor first;
+        primeHostTempo (first.processor, 124.0);
+        ASSERT_TRUE (first.processor.loadSample (5, files.bassLoop));
+        saved = savedState (first.processor);
+    }
+    auto document = stateDocument (saved);
+    auto* log = laneElement (*document, 5)->createNewChildElement ("EDIT_LOG");
+    log->setAttribute ("active", 3);
+    const auto addOp = [log] (int t, double a, double b, double c, int src)
+    {
+        auto* op = log->createNewChildElement ("OP");
+        op->setAttribute ("t", t);
+        op->setAttribute ("a", a);
+        op->setAttribute ("b", b);
+        op->setAttribute ("c", c);
+        op->setAttribute ("src", src);
+    };
+    addOp (EditOpType::regionGain, 0.0, 0.5, -12.0, -1);
+    addOp (11, 0.3, 0.6, 0.5, -1);
+    addOp (EditOpType::paste, 0.0, 0.25, 0.5, 2);
+
+    FreshProcessor second;
+    primeHostTempo (second.processor, 124.0);
+    restoreState (second.processor, stateBlock (*document));
+    ASSERT_TRUE (waitForLoopRenders (second.processor, 20000));
+    {
+        const juce::ScopedLock lock (second.processor.getLaneLock());
+        const auto& l = second.processor.lanes[5];
+        ASSERT_NE (l.unedited, nullptr);
+        ASSERT_NE (l.current, nullptr);
+        ASSERT_EQ (l.editLog.size(), 3u);
+        EXPECT_EQ (l.editLog[1].t, 11);
+        EXPECT_EQ (l.active, 3);
+
+        // The log without the code-11 edit, the paste still reading the audio after the gain.
+        Lane::EditOp gain;
+        gain.t = EditOpType::regionGain;
+        gain.b = 0.5;
+        gain.c = -12.0;
+        Lane::EditOp paste;
+        paste.t = EditOpType::paste;
+        paste.b = 0.25;
+        paste.c = 0.5;
+        paste.src = 1;
+        const auto afterGain = applyLoggedOp (gain, l.unedited, l.unedited, nullptr, l.bars);
+        const auto expected = applyLoggedOp (paste, afterGain, l.unedited, afterGain, l.bars);
+        ASSERT_NE (expected, afterGain); // the paste takes effect
+        ASSERT_EQ (expected->getNumSamples(), l.current->getNumSamples());
+        ASSERT_EQ (expected->getNumChannels(), l.current->getNumChannels());
+        for (int c = 0; c < expected->getNumChannels(); ++c)
+            EXPECT_EQ (std::memcmp (expected->getReadPointer (c), l.current->getReadPointer (c),
+                                    sizeof (float) * (size_t) expected->getNumSamples()),
+                       0)
+                << "channel " << c;
+    }
+    // Saved again, the edit keeps its code for the version that knows it.
+    const auto again = stateDocument (savedState (second.processor));
+    ASSERT_NE (again, nullptr);
+    const auto* savedLog = laneElement (*again, 5)->getChildByName ("EDIT_LOG");
+    ASSERT_NE (savedLog, nullptr);
+    ASSERT_EQ (savedLog->getNumChildElements(), 3);
+    EXPECT_EQ (savedLog->getChildElement (1)->getIntAttribute ("t"), 11);
+}
+
+TEST (StateRestore, RefusesDamagedOrImpossibleAudioAndPlaysTheLanesOwnSample)
+{
+    // Each block of audio in the state (the clap one-shot's edited audio on lane 1,
+    // the clip of a mix edit in the bass loop's log on lane 5) damaged or crafted.
+    // A refused block leaves the lane playing its own file's sample, never louder.
+    const auto files = writeSessionFiles (freshFolder ("state-hostile-audio"));
+    FreshProcessor fresh;
+    auto& p = fresh.processor;
+    primeHostTempo (p, 124.0);
+    ASSERT_TRUE (p.loadSample (1, files.clapShot));
+    ASSERT_TRUE (p.loadSample (5, files.bassLoop));
+    for (int step = 0; step < Processor::stepSlots; step += 4)
+    {
+        p.setStep (1, step, true);
+        p.setStep (5, step, true);
+    }
+    ASSERT_TRUE (waitForLoopRenders (p, 20000));
+    const auto baseline = savedState (p);
+
+    // A few blocks of one lane alone through processBlock: its loudest sample.
+    const auto lanePeak = [&p] (int lane)
+    {
+        for (int l = 0; l < Processor::laneCount; ++l)
+            p.setChannelSolo (l, l == lane);
+        HostRun run (p, 44100.0, 124.0);
+        const auto out = run.render (96 * 512, 512); // two beats
+        p.setPlayHead (nullptr);
+        return out.getMagnitude (0, out.getNumSamples());
+    };
+    const float ownPeak[] = { 0.0f, lanePeak (1), 0.0f, 0.0f, 0.0f, lanePeak (5) };
+    ASSERT_GT (ownPeak[1], 0.01f);
+    ASSERT_GT (ownPeak[5], 0.01f);
+
+    // What the blocks hold before any damage: the clap at half its level, and a
+    // piece of the bass loop.
+    juce::AudioBuffer<float> clapEdit, bassPiece;
+    {
+        const juce::ScopedLock lock (p.getLaneLock());
+        clapEdit.makeCopyOf (*p.lanes[1].unedited);
+        clapEdit.applyGain (0.5f);
+        const auto& bass = *p.lanes[5].unedited;
+        bassPiece.setSize (bass.getNumChannels(), 4096);
+        for (int c = 0; c < bass.getNumChannels(); ++c)
+            bassPiece.copyFrom (c, 0, bass, c, 0, 4096);
+    }
+
+    using Damage = std::function<void (juce::AudioBuffer<float>&)>;
+    const auto flipBit = [] (int bit) -> Damage
+    {
+        return [bit] (juce::AudioBuffer<float>& audio)
+        {
+            // The loudest sample: below 1, so bit 30 (the exponent's top) is clear.
+            const float* data = audio.getReadPointer (0);
+            const auto at = std::max_element (data, data + audio.getNumSamples(),
+                                              [] (float x, float y) { return std::abs (x) < std::abs (y); }) - data;
+            uint32_t bits;
+            std::memcpy (&bits, data + at, 4);
+            bits ^= 1u << bit;
+            float value;
+            std::memcpy (&value, &bits, 4);
+            audio.setSample (0, (int) at, value);
+        };
+    };
+    const auto everySample = [] (float value) -> Damage { return [value] (auto& audio) {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (c), value, audio.getNumSamples()); }; };
+    const auto oneSample = [] (float value) -> Damage { return [value] (auto& audio) {
+        audio.setSample (audio.getNumChannels() - 1, audio.getNumSamples() / 2, value); }; };
+
+    enum class Checksum { none, ofTheAudioWritten, ofTheAudioBeforeTheDamage, wrong, notANumber };
+    struct Case
+    {
+        const char* name;
+        int lane;
+        Damage damage;
+        Checksum checksum;
+        const char* logged; // the refusal's reason; null for audio that is taken
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        { "a flipped low bit", 1, flipBit (0), Checksum::ofTheAudioBeforeTheDamage, "its checksum does not match" },
+        { "a flipped exponent bit, no checksum", 1, flipBit (30), Checksum::none, "its edits can reach" },
+        { "1e30 in every sample", 1, everySample (1.0e30f), Checksum::ofTheAudioWritten, "its edits can reach" },
+        { "a NaN", 1, oneSample (nan), Checksum::ofTheAudioWritten, "a sample is not a finite number" },
+        { "an infinity", 1, oneSample (-inf), Checksum::ofTheAudioWritten, "a sample is not a finite number" },
+        { "a wrong checksum", 1, {}, Checksum::wrong, "its checksum does not match" },
+        { "a checksum that is no number", 1, {}, Checksum::notANumber, "its checksum does not match" },
+        { "an older state without checksums", 1, {}, Checksum::none, nullptr },
+        { "a clip with a flipped exponent bit", 5, flipBit (30), Checksum::ofTheAudioBeforeTheDamage,
+          "1 clips refused (first edit 0: its checksum does not match)" },
+        { "a clip holding a NaN, no checksum", 5, oneSample (nan), Checksum::none,
+          "1 clips refused (first edit 0: a sample is not a finite number)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restoreState (p, baseline);
+        auto document = stateDocument (baseline);
+        auto audio = c.lane == 1 ? clapEdit : bassPiece;
+        auto checksum = QuorvelStateText::audioChecksum (audio);
+        if (c.damage)
+            c.damage (audio);
+        if (c.checksum == Checksum::ofTheAudioWritten)
+            checksum = QuorvelStateText::audioChecksum (audio);
+        if (c.checksum == Checksum::wrong)
+            checksum ^= 1u;
+        const auto checksumText = c.checksum == Checksum::notANumber ? juce::String ("0x12345g")
+                                                                     : QuorvelStateText::checksumText (checksum);
+
+        auto* tune = laneElement (*document, c.lane);
+        juce::XmlElement* block = nullptr;
+        if (c.lane == 1)
+        {
+            block = addEditedAudio (*tune, audio);
+        }
+        else
+        {
+            auto* log = tune->createNewChildElement ("EDIT_LOG");
+            block = log->createNewChildElement ("OP");
+            block->setAttribute ("t", EditOpType::mixPiece);
+            block->setAttribute ("a", 0.0);
+            block->setAttribute ("b", 1.0);
+            block->setAttribute ("clipFrames", audio.getNumSamples());
+            block->setAttribute ("clipChannels", audio.getNumChannels());
+            block->setAttribute ("clip", QuorvelStateText::encodeAudio (audio));
+        }
+        if (c.checksum != Checksum::none)
+            block->setAttribute (c.lane == 1 ? "dataCrc" : "clipCrc", checksumText);
+
+        clearLog();
+        restoreState (p, stateBlock (*document));
+        ASSERT_TRUE (waitForLoopRenders (p, 20000));
+        const auto logged = logLines().joinIntoString ("\n");
+        EXPECT_EQ (inconsistency (p), "");
+        {
+            const juce::ScopedLock lock (p.getLaneLock());
+            const auto& l = p.lanes[(size_t) c.lane];
+            ASSERT_NE (l.current, nullptr);
+            if (c.logged != nullptr)
+            {
+                EXPECT_EQ (l.current, l.unedited) << "the lane does not play its own sample";
+                EXPECT_TRUE (logged.contains (c.logged)) << logged;
+            }
+            else
+            {
+                ASSERT_EQ (l.current->getNumSamples(), audio.getNumSamples());
+                EXPECT_EQ (std::memcmp (l.current->getReadPointer (0), audio.getReadPointer (0),
+                                        sizeof (float) * (size_t) audio.getNumSamples()),
+                           0)
+                    << "the edited audio was not taken";
+                EXPECT_FALSE (logged.contains ("refused")) << logged;
+            }
+        }
+        EXPECT_LE (lanePeak (c.lane), ownPeak[c.lane] * 1.001f);
     }
 }

@@ -243,8 +243,9 @@ juce::String inconsistency (QuorvelAudioProcessor& processor)
         const int ops = (int) l.editLog.size();
         if (! within (l.active, 0, ops) || ! within (l.clipCount, -1, ops) || ! within (l.flipSrc, -1, ops))
             return lane + "edit log counts";
+        // A code above 10 stays in the log as an edit that changes nothing.
         for (const auto& op : l.editLog)
-            if (! within (op.t, 1, 10) || ! std::isfinite (op.a) || ! std::isfinite (op.b) || ! std::isfinite (op.c)
+            if (op.t < 1 || ! std::isfinite (op.a) || ! std::isfinite (op.b) || ! std::isfinite (op.c)
                 || (op.clip != nullptr && (op.clip->getNumSamples() < 1 || ! within (op.clip->getNumChannels(), 1, 2))))
                 return lane + "edit op";
         if (! std::is_sorted (l.cuts.begin(), l.cuts.end())

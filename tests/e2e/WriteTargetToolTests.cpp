@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -97,7 +98,10 @@ TEST (WriteTargetTool, DevicesAndPipesAreWrittenInPlaceAndLinksStay)
     {
         EXPECT_TRUE (link.isSymbolicLink()) << link.getFileName() << " stays a link";
         EXPECT_EQ (link.getLinkedTarget().getFullPathName(), real.getFullPathName());
-        EXPECT_TRUE (real.loadFileAsString().contains ("QUORVEL_LIBRARY")) << real.getFileName() << " holds the state";
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (real.loadFileAsData (bytes));
+        const std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        EXPECT_NE (text.find ("QUORVEL_LIBRARY"), std::string::npos) << real.getFileName() << " holds the state";
     }
     EXPECT_TRUE (run.output.contains ("wrote " + out.getFullPathName())) << run.output;
 }

@@ -71,7 +71,8 @@ juce::String saveStateOutput (QuorvelAudioProcessor& processor, const Options& o
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         juce::String failure = "the state is empty";
-        if (state.isEmpty() || ! QuorvelFiles::replaceWithBytes (options.stateOut, state.getData(), state.getSize(), &failure))
+        if (state.isEmpty()
+            || ! QuorvelFiles::replaceWithBytes (options.stateOut, state.getData(), state.getSize(), &failure))
             return "cannot write the state to " + options.stateOut.getFullPathName() + ": " + failure;
         std::cout << "state: " << state.getSize() << " bytes" << std::endl;
     }

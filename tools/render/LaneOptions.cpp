@@ -7,9 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <system_error>
 #include <iomanip>
 #include <iostream>
+#include <system_error>
 
 namespace lumbrant::render
 {

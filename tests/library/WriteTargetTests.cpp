@@ -86,6 +86,14 @@ struct Writer
 const Writer writers[] = {
     { "groove save", [] (Rig& r) { return r.folder.getChildFile ("groove.lmgroove"); },
       [] (Rig& r, const juce::File& f) { return r.processor->saveGrooveToFile (f); }, true, "QUORVEL_LIBRARY" },
+    { "state", [] (Rig& r) { return r.folder.getChildFile ("session.state"); },
+      [] (Rig& r, const juce::File& f)
+      {
+          // As the render tool's --state-out saves it: the host's state bytes.
+          juce::MemoryBlock state;
+          r.processor->getStateInformation (state);
+          return QuorvelFiles::replaceWithBytes (f, state.getData(), state.getSize());
+      }, true, "QUORVEL_LIBRARY" },
     { "WAV export", [] (Rig& r) { return r.folder.getChildFile ("mix.wav"); },
       [] (Rig& r, const juce::File& f) { return r.processor->exportWav (f, -1); }, true, "RIFF" },
     { "MIDI export", [] (Rig& r) { return r.folder.getChildFile ("bass.mid"); },

@@ -66,6 +66,12 @@ foreach(folder processor realtime analysis effects library export)
 endforeach()
 lumbrant_add_test_folder(editor WINDOW_TESTS "*")
 
+# The tools' own pieces (the render tool's option parser and lane options), in-process.
+lumbrant_add_test_folder(tools)
+if(TARGET lumbrant_tools_tests)
+    target_link_libraries(lumbrant_tools_tests PRIVATE lumbrant_render_job)
+endif()
+
 # The end-to-end test loads the built VST3 module as a host does.
 lumbrant_add_test_folder(e2e WINDOW_TESTS "EditorPng.*:Vst3Editor.*:EditorActionsTool.*:EditorCostTool.*")
 if(TARGET lumbrant_e2e_tests)

@@ -14,6 +14,8 @@
 #include "analysis/Onset.h"
 #include "analysis/Tempo.h"
 #include "analysis/TransposeLoop.h"
+#include "export/BorrowedStream.h"
+#include "library/FileReplace.h"
 #include "processor/LaneAccess.h"
 #include "processor/PluginProcessor.h"
 
@@ -67,21 +69,21 @@ juce::String residualText (const Buffer& out, double bpm, double sampleRate)
     return fixed (1000.0 * offset, 2) + "  strongHits=" + juce::String (strong) + " off>2ms=" + juce::String (off);
 }
 
-/** Writes a 24-bit WAV of the whole buffer, replacing the file; skipped quietly
-    when the stream or the writer cannot be made. */
+/** Writes a 24-bit WAV of the whole buffer, replacing the file by the rule of
+    every writer (library/FileReplace.h); skipped quietly when it fails. */
 void dumpWav (const juce::File& file, const Buffer& buffer, double sampleRate)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
-    if (stream->failedToOpen())
-        return;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
-    if (writer == nullptr)
-        return;
-    stream.release(); // the writer owns the stream now
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    QuorvelFiles::replaceWithStream (file, [&] (juce::OutputStream& stream)
+    {
+        juce::WavAudioFormat wav;
+        auto proxy = std::make_unique<QuorvelBorrowedStream> (stream);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (proxy.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
+        if (writer == nullptr)
+            return false;
+        proxy.release(); // the writer owns it now
+        return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    });
 }
 } // namespace
 
@@ -169,7 +171,9 @@ QuorvelAudioProcessor::BufferPtr QuorvelAudioProcessor::renderLoopForGenerate (i
                                     + "fileBpm=" + fixed (fileBpm, 3) + "\n"
                                     + "hostBpm=" + fixed (host, 3) + "\n"
                                     + "rate=" + fixed (prepared.sampleRate, 1) + "\n";
-            dumpFolder.getChildFile (prefix + "info.txt").replaceWithText (info, false, false, "\r\n");
+            const auto text = info.replace ("\n", "\r\n");
+            QuorvelFiles::replaceWithBytes (dumpFolder.getChildFile (prefix + "info.txt"), text.toRawUTF8(),
+                                            text.getNumBytesAsUTF8());
         }
     }
     catch (...)

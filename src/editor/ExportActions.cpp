@@ -73,9 +73,11 @@ bool ExportActions::hasAudio (int lane) const
     return processor.getChannelSampleInfoBlocking (lane).hasSample;
 }
 
-void ExportActions::logFailure (const char* what, const juce::File& file) const
+void ExportActions::logFailure (const char* what, const juce::File& file, const juce::String& why) const
 {
-    processor.appendLog ("EXPORT failed  " + juce::String (what) + "  " + file.getFullPathName());
+    // The cause (no notes, a folder or device in the way, a full disk) ends the line.
+    processor.appendLog ("EXPORT failed  " + juce::String (what) + "  " + file.getFullPathName()
+                         + (why.isNotEmpty() ? "  " + why : juce::String()));
 }
 
 //==============================================================================
@@ -143,17 +145,18 @@ void ExportActions::exportToChosenFile (const juce::File& chosen, int lane, bool
     {
         if (! midi)
         {
-            const bool ok = processor.exportWav (file, lane);
+            juce::String why;
+            const bool ok = processor.exportWav (file, lane, &why);
             if (! ok)
-                logFailure ("wav", file);
+                logFailure ("wav", file, why);
             seam.notify (ok ? 0 : 1, ok ? "WAV exported" : "WAV export failed",
                          ok ? "Export complete." : "Export failed. Check destination and sample files.",
                          file.getFileName());
             return;
         }
         int notes = 0;
-        juce::String report;
-        if (processor.exportMidi (file, lane, &notes, &report))
+        juce::String report, why;
+        if (processor.exportMidi (file, lane, &notes, &report, &why))
         {
             seam.notify (0, "MIDI exported",
                          laneName (lane) + ": " + juce::String (notes) + " notes extracted from the audio.\n"
@@ -161,7 +164,7 @@ void ExportActions::exportToChosenFile (const juce::File& chosen, int lane, bool
                          {});
             return;
         }
-        logFailure ("midi", file);
+        logFailure ("midi", file, why);
         seam.notify (1, "No notes found",
                      "No notes found in this channel's audio, nothing was saved.\n\n" + report, file.getFileName());
     };
@@ -215,10 +218,12 @@ void ExportActions::writeAll (const juce::File& folder, bool midi)
         {
             const auto& file = files[(size_t) row];
             const int lane = r.order[(size_t) row];
-            const bool ok = midi ? processor.exportMidi (file, lane, nullptr, nullptr) : processor.exportWav (file, lane);
+            juce::String why;
+            const bool ok = midi ? processor.exportMidi (file, lane, nullptr, nullptr, &why)
+                                 : processor.exportWav (file, lane, &why);
             if (! ok)
             {
-                logFailure (midi ? "midi" : "wav", file);
+                logFailure (midi ? "midi" : "wav", file, why);
                 failed.add (file.getFileName());
             }
         }
@@ -269,10 +274,11 @@ juce::StringArray ExportActions::bounceLoopsToFiles (int lane)
             continue;
         const auto file = freeName (folder.getChildFile ("LM_" + ts + "_" + juce::String (row + 1) + "_"
                                                          + r.tags[(size_t) row] + ".wav"));
-        if (file != juce::File() && processor.exportWav (file, l))
+        juce::String why;
+        if (file != juce::File() && processor.exportWav (file, l, &why))
             written.add (file.getFullPathName());
         else
-            logFailure ("wav", file);
+            logFailure ("wav", file, why);
     }
     return written;
 }
@@ -316,13 +322,13 @@ void ExportActions::dragOutMidi (int lane)
 
     const auto file = freeName (folder.getChildFile ("LM_" + timeStamp (seam.now()) + "_" + laneTag (lane) + ".mid"));
     int notes = 0;
-    juce::String report;
-    if (file != juce::File() && processor.exportMidi (file, lane, &notes, &report))
+    juce::String report, why;
+    if (file != juce::File() && processor.exportMidi (file, lane, &notes, &report, &why))
     {
         seam.dragFiles (juce::StringArray (dragUrl (file.getFullPathName())));
         return;
     }
-    logFailure ("midi", file);
+    logFailure ("midi", file, why);
     seam.notify (1, "No notes found",
                  "This channel's audio has no notes to turn into MIDI, so there is nothing to drag.\n\n" + report, {});
 }

@@ -71,7 +71,7 @@ public:
 private:
     bool hasAudio (int lane) const;
     void writeAll (const juce::File& folder, bool midi);
-    void logFailure (const char* what, const juce::File& file) const;
+    void logFailure (const char* what, const juce::File& file, const juce::String& why = {}) const;
 
     QuorvelAudioProcessor& processor;
     EditorSeam& seam;

@@ -51,14 +51,21 @@ juce::String reportLine (int lane, const QuorvelMidiTx::Stats& stats, int catego
 }
 } // namespace
 
-bool QuorvelAudioProcessor::exportMidi (const juce::File& file, int lane, int* noteCount, juce::String* report) const
+bool QuorvelAudioProcessor::exportMidi (const juce::File& file, int lane, int* noteCount, juce::String* report,
+                                        juce::String* failure) const
 {
+    const auto fail = [failure] (const char* why)
+    {
+        if (failure != nullptr)
+            *failure = why;
+        return false;
+    };
     if (noteCount != nullptr)
         *noteCount = 0;
     if (report != nullptr)
         report->clear();
     if (lane < -1 || lane >= laneCount)
-        return false;
+        return fail ("no such lane");
 
     try
     {
@@ -75,7 +82,7 @@ bool QuorvelAudioProcessor::exportMidi (const juce::File& file, int lane, int* n
             int category = l;
             std::vector<double> hits;
             if (! renderLanes (l, true, render, tempo, category, &hits))
-                return false;
+                return fail ("the render failed (out of memory)");
 
             const int frames = render.getNumSamples();
             const float* left = render.getReadPointer (0);
@@ -109,7 +116,7 @@ bool QuorvelAudioProcessor::exportMidi (const juce::File& file, int lane, int* n
 
         // With no note at all nothing is written and an old file stays as it was.
         if (total <= 0)
-            return false;
+            return fail ("no notes to write");
 
         juce::MidiFile midi;
         midi.setTicksPerQuarterNote (ticksPerQuarter);
@@ -133,10 +140,10 @@ bool QuorvelAudioProcessor::exportMidi (const juce::File& file, int lane, int* n
         return QuorvelFiles::replaceWithStream (file, [&midi, format] (juce::OutputStream& stream)
         {
             return midi.writeTo (stream, format);
-        });
+        }, failure);
     }
     catch (...)
     {
-        return false;
+        return fail ("out of memory");
     }
 }

@@ -23,8 +23,10 @@ public:
     QuorvelBackgroundWriter() = default;
     ~QuorvelBackgroundWriter();
 
-    /** Replaces target with text in the background (temporary file, then rename).
-        When no thread can be started the text is written on the calling thread. */
+    /** Replaces target with text in the background, by the rule of every writer
+        (FileReplace.h: a temporary file renamed over a regular one, a device or
+        pipe written in place, a link's file replaced). When no thread can be
+        started the text is written on the calling thread. */
     void submit (const juce::File& target, std::string text);
 
     /** Blocks until nothing is waiting or being written. */

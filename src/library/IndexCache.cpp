@@ -4,6 +4,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "analysis/RegularFile.h"
+
 #include <string_view>
 
 void QuorvelAudioProcessor::loadIndexCacheIfNeeded()
@@ -15,8 +17,9 @@ void QuorvelAudioProcessor::loadIndexCacheIfNeeded()
             return;
         indexCacheLoaded = true; // also when there is no file, or it cannot be read
 
+        // Only a regular file is read: opening a named pipe would wait for a writer.
         const auto file = libraryIndexFile();
-        if (! file.existsAsFile())
+        if (! QuorvelFiles::isRegularFile (file))
             return;
 
         juce::MemoryBlock data;

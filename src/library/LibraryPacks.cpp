@@ -5,6 +5,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "analysis/RegularFile.h"
 #include "library/DefaultLibraryFolders.h"
 #include "library/FileReplace.h"
 #include "library/LibraryListing.h"
@@ -352,7 +353,7 @@ void QuorvelAudioProcessor::restoreGlobalLibrary()
     {
         const auto file = dataFolder().getChildFile (libraryListName);
         std::unique_ptr<juce::XmlElement> root;
-        if (file.existsAsFile())
+        if (QuorvelFiles::isRegularFile (file)) // a named pipe would block the open
             root = juce::XmlDocument::parse (file);
 
         if (root != nullptr && root->hasTagName (libraryListTag))

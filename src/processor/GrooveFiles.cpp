@@ -4,7 +4,8 @@
 //
 // Threads: the message thread (the editor's groove dialogs) or any thread but the
 // audio thread; never with `laneLock` held on entry. The file is written through a
-// temporary sibling renamed over the target, so a failed save leaves the old file.
+// temporary sibling renamed over the target, so a failed save leaves the old file
+// (a device or pipe is written in place, a link's file replaced: FileReplace.h).
 
 #include "processor/PluginProcessor.h"
 
@@ -25,9 +26,10 @@ bool QuorvelAudioProcessor::saveGrooveToFile (const juce::File& file)
             return false;
 
         const auto target = file.withFileExtension ("lmgroove");
-        if (! QuorvelFiles::replaceWithBytes (target, state.getData(), state.getSize()))
+        juce::String failure;
+        if (! QuorvelFiles::replaceWithBytes (target, state.getData(), state.getSize(), &failure))
         {
-            appendLog ("GROOVE save failed: " + target.getFullPathName());
+            appendLog ("GROOVE save failed: " + target.getFullPathName() + "  " + failure);
             return false;
         }
         appendLog ("GROOVE saved: " + target.getFullPathName());

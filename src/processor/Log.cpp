@@ -1,8 +1,10 @@
 #include "processor/PluginProcessor.h"
 
+#include "library/FileReplace.h"
+
 namespace
 {
-constexpr juce::int64 logSizeLimit = 300000; // bytes; a larger log is deleted before the next line
+constexpr juce::int64 logSizeLimit = 300000; // bytes; a larger log is emptied before the next line
 
 juce::String timeOfDay()
 {
@@ -37,16 +39,11 @@ void QuorvelAudioProcessor::appendLog (const juce::String& message)
         const auto file = logFile();
         if (! file.getParentDirectory().createDirectory())
             return;
-        if (file.existsAsFile() && file.getSize() > logSizeLimit)
-            file.deleteFile();
 
         const auto text = (timeOfDay() + "  " + message + "\n").replace ("\r\n", "\n").replace ("\n", "\r\n");
-        juce::FileOutputStream out (file);
-        if (out.openedOk())
-        {
-            out.writeText (text, false, false, nullptr);
-            out.flush();
-        }
+        // A log over the limit starts afresh with this line; a log that is a
+        // link, a device or a pipe stays one (the rule of every writer).
+        QuorvelFiles::appendBytes (file, text.toRawUTF8(), text.getNumBytesAsUTF8(), logSizeLimit);
     }
     catch (...)
     {

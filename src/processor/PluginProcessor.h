@@ -347,6 +347,9 @@ public:
     // for `laneLock`: an export must not take a lane that a worker is busy with
     // for an empty one. The empty record outside 0..8.
     ChannelSampleInfo getChannelSampleInfoBlocking (int lane) const;
+    /** The waveform data as getSampleView gives it, after waiting for the lock (the
+        headless host's report of an edit). */
+    SampleView getSampleViewBlocking (int lane) const;
 
     //==============================================================================
     // Log. Any thread but the audio thread.
@@ -386,11 +389,14 @@ public:
     bool renderLanes (int lane, bool raw, juce::AudioBuffer<float>& out, double& tempoOut, int& categoryOut,
                       std::vector<double>* hitTimes) const;
     /** The mixed render of lane 0..8 or the mix (-1) as a 44.1 kHz 24-bit stereo WAV.
-        True when every sample was written and the file replaced the target. */
-    bool exportWav (const juce::File& file, int lane) const;
+        True when every sample was written and the file replaced the target; else
+        false with the cause in `failure` when given. */
+    bool exportWav (const juce::File& file, int lane, juce::String* failure = nullptr) const;
     /** The transcribed notes of lane 0..8 (format 0) or of all lanes (-1, format 1) as
-        a Standard MIDI File; nothing is written when no note was found. */
-    bool exportMidi (const juce::File& file, int lane, int* noteCount, juce::String* report) const;
+        a Standard MIDI File; nothing is written when no note was found ("no notes to
+        write" in `failure`, when given, as every other cause of a false result). */
+    bool exportMidi (const juce::File& file, int lane, int* noteCount, juce::String* report,
+                     juce::String* failure = nullptr) const;
     /** A lane's playback fields as a render snapshot holds them. Lock held. */
     static RenderChannel renderChannelOf (const SampleChannel& lane, int index);
 
@@ -654,10 +660,13 @@ public:
     static constexpr size_t defaultHistoryBudget = (size_t) 256 * 1024 * 1024; // bytes of audio per lane
 
     bool editWaveform (int lane, int type, float a, float b, float c);
-    void slipBegin (int lane);
-    void slipSet (int lane, float offset);
-    void regionMoveBegin (int lane);
-    void regionMoveSet (int lane, float start, float end, float offset);
+    /** Slip and region-move gestures: a begin, then any number of sets. Each
+        answers whether it was made: false for a lane without editable audio (or
+        too short to move), or a set without its begin. */
+    bool slipBegin (int lane);
+    bool slipSet (int lane, float offset);
+    bool regionMoveBegin (int lane);
+    bool regionMoveSet (int lane, float start, float end, float offset);
     float getChannelSlip (int lane) const;
     bool editRegionGain (int lane, float a, float b, float gainDb);
     bool mixChannelPiece (int source, int destination, float a, float b);

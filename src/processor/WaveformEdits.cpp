@@ -174,14 +174,14 @@ bool QuorvelAudioProcessor::editWaveform (int lane, int type, float a, float b, 
 }
 
 //==============================================================================
-void QuorvelAudioProcessor::slipBegin (int lane)
+bool QuorvelAudioProcessor::slipBegin (int lane)
 {
     if (! isLane (lane))
-        return;
+        return false;
     const juce::ScopedLock lock (laneLock);
     auto& l = lanes[(size_t) lane];
     if (! editable (l))
-        return;
+        return false;
 
     l.slipNoWrap = true;
     // Consecutive slips and nudges with nothing in between are one op and one undo step.
@@ -195,7 +195,7 @@ void QuorvelAudioProcessor::slipBegin (int lane)
         l.gestureSlip = top.slip;
         l.gestureOffset = (float) l.editLog.back().c;
         l.redoSnapshots.clear();
-        return;
+        return true;
     }
 
     pushEditSnapshotUnderLock (lane);
@@ -203,16 +203,17 @@ void QuorvelAudioProcessor::slipBegin (int lane)
     l.gestureSlip = l.slip;
     l.gestureOffset = 0.0f;
     logEdit (l, opOf (EditOpType::slip, 0.0, 0.0, 0.0));
+    return true;
 }
 
-void QuorvelAudioProcessor::slipSet (int lane, float offset)
+bool QuorvelAudioProcessor::slipSet (int lane, float offset)
 {
     if (! isLane (lane) || ! std::isfinite (offset))
-        return;
+        return false;
     const juce::ScopedLock lock (laneLock);
     auto& l = lanes[(size_t) lane];
     if (l.gestureBase == nullptr)
-        return;
+        return false;
 
     // Always from the gesture's base, so the drag gives what its op gives on replay.
     const float x = std::clamp (std::clamp (offset, -1.0f, 1.0f) + l.gestureOffset, -1.0f, 1.0f);
@@ -222,30 +223,32 @@ void QuorvelAudioProcessor::slipSet (int lane, float offset)
     if (gestureOpLast (l, EditOpType::slip))
         l.editLog.back().c = x;
     installEditUnderLock (lane, std::move (result), false); // the voice plays on while the user drags
+    return l.current != nullptr;
 }
 
-void QuorvelAudioProcessor::regionMoveBegin (int lane)
+bool QuorvelAudioProcessor::regionMoveBegin (int lane)
 {
     if (! isLane (lane))
-        return;
+        return false;
     const juce::ScopedLock lock (laneLock);
     auto& l = lanes[(size_t) lane];
     if (! editable (l) || l.current->getNumSamples() < shortestMovable)
-        return;
+        return false;
 
     pushEditSnapshotUnderLock (lane);
     l.moveBase = l.current;
     logEdit (l, opOf (EditOpType::regionMove, 0.0, 0.0, 0.0));
+    return true;
 }
 
-void QuorvelAudioProcessor::regionMoveSet (int lane, float start, float end, float offset)
+bool QuorvelAudioProcessor::regionMoveSet (int lane, float start, float end, float offset)
 {
     if (! isLane (lane) || ! finite ({ start, end, offset }))
-        return;
+        return false;
     const juce::ScopedLock lock (laneLock);
     auto& l = lanes[(size_t) lane];
     if (l.moveBase == nullptr || l.moveBase->getNumSamples() < shortestMovable)
-        return;
+        return false;
 
     const double lo = std::min (std::clamp (start, 0.0f, 1.0f), std::clamp (end, 0.0f, 1.0f));
     const double hi = std::max (std::clamp (start, 0.0f, 1.0f), std::clamp (end, 0.0f, 1.0f));
@@ -254,6 +257,7 @@ void QuorvelAudioProcessor::regionMoveSet (int lane, float start, float end, flo
     if (gestureOpLast (l, EditOpType::regionMove))
         l.editLog.back() = op;
     installEditUnderLock (lane, std::move (result), false);
+    return l.current != nullptr;
 }
 
 float QuorvelAudioProcessor::getChannelSlip (int lane) const

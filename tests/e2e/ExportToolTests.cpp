@@ -4,6 +4,7 @@
 
 #include "e2e/ToolRun.h"
 #include "support/MidiFileReader.h"
+#include "support/SampleFiles.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,33 @@ TEST (ExportTool, AFailedExportExitsWithTwo)
     const auto home = freshFolder ("export-home");
     const auto blocker = home.getChildFile ("file");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
-    struct Case { juce::StringArray args; const char* message; };
+    const auto tone = home.getChildFile ("tone.wav");
+    ASSERT_TRUE (writeSampleFile (tone, { steadySine (440.0, 1.0, 44100.0) }, 44100.0, SampleFormat::wav));
+    const auto folder = home.getChildFile ("a folder.mid");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::StringArray oneLane { "--lane", "0=" + tone.getFullPathName(), "--bars", "1", "--out",
+                                      home.getChildFile ("p.wav").getFullPathName() };
+    const auto withLane = [&] (const juce::StringArray& more)
+    {
+        auto args = oneLane;
+        args.addArray (more);
+        return args;
+    };
+    struct Case { juce::StringArray args; juce::String message; };
     const Case cases[] = {
         { { "--export-lane", "9" }, "--export-lane needs a lane" },
         { { "--export-wav" }, "--export-wav needs FILE" },
         { { "--bars", "1", "--out", home.getChildFile ("p.wav").getFullPathName(), "--export-wav",
-            blocker.getChildFile ("mix.wav").getFullPathName() }, "export wav (lane -1): FAILED" },
+            blocker.getChildFile ("mix.wav").getFullPathName() },
+          "export wav (lane -1): FAILED " + blocker.getChildFile ("mix.wav").getFullPathName()
+              + " (cannot create the folder " + blocker.getFullPathName() + ")" },
+        // Each failure names its cause.
+        { withLane ({ "--export-lane", "3", "--export-midi", home.getChildFile ("empty.mid").getFullPathName() }),
+          "export midi (lane 3): FAILED " + home.getChildFile ("empty.mid").getFullPathName()
+              + ", 0 notes (no notes to write)" },
+        { withLane ({ "--export-wav", folder.getFullPathName() }),
+          "export wav (lane -1): FAILED " + folder.getFullPathName() + " (" + folder.getFullPathName()
+              + " is a folder, not a file)" },
     };
     for (const auto& c : cases)
     {

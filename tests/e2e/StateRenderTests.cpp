@@ -3,6 +3,7 @@
 // groove file holds the state's bytes, and a file that is not a state is refused.
 
 #include "e2e/ToolRun.h"
+#include "support/SampleFiles.h"
 #include "support/StateFixtures.h"
 #include "support/TempHome.h"
 
@@ -115,4 +116,31 @@ TEST (StateRender, RefusesAFileThatIsNotAStateAndWritesNothing)
     const auto run = runTool ({ "--state-in" }, home);
     EXPECT_EQ (run.exitCode, 2) << run.output;
     EXPECT_TRUE (run.output.contains ("--state-in needs FILE")) << run.output;
+}
+
+TEST (StateRender, ALaneWhoseFileIsGoneSaysItDidNotLoad)
+{
+    const auto home = lumbrant::test::freshFolder ("state-home");
+    const auto work = lumbrant::test::freshFolder ("state-work");
+    const auto first = work.getChildFile ("first.wav"), second = work.getChildFile ("second.wav");
+    for (const auto& file : { first, second })
+        ASSERT_TRUE (lumbrant::test::writeSampleFile (file, { lumbrant::test::steadySine (440.0, 1.0, 44100.0) }, 44100.0,
+                                                      lumbrant::test::SampleFormat::wav));
+    const auto state = work.getChildFile ("lanes.state");
+    const auto saved = runTool ({ "--lane", "0=" + first.getFullPathName(), "--lane", "1=" + second.getFullPathName(),
+                                  "--edit", "0:reverse", "--bars", "1", "--out", work.getChildFile ("a.wav").getFullPathName(),
+                                  "--state-out", state.getFullPathName() },
+                                home);
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    ASSERT_TRUE (first.deleteFile() && second.deleteFile());
+
+    // Lane 0 was edited, so the state holds its audio; lane 1 has nothing but its file.
+    const auto restored = runTool ({ "--state-in", state.getFullPathName(), "--bars", "1", "--out",
+                                     work.getChildFile ("b.wav").getFullPathName() },
+                                   lumbrant::test::freshFolder ("state-home"));
+    EXPECT_TRUE (restored.output.contains ("lane 0: KICK " + first.getFullPathName()
+                                           + " (not loaded: file missing, stored audio kept)\n"))
+        << restored.output;
+    EXPECT_TRUE (restored.output.contains ("lane 1: CLAP " + second.getFullPathName() + " (not loaded: file missing)\n"))
+        << restored.output;
 }

@@ -204,8 +204,9 @@ TEST (ExportActions, AStemThatCannotBeWrittenIsNamedAndTheOthersAreWritten)
     for (const char* name : { "1_KICK.wav", "2_BASS.wav", "4_CLAP.wav", "5_PERC_1.wav", "6_PERC_2.wav", "7_SYNTH.wav",
                               "8_VOCAL.wav", "9_TOP_LOOP.wav" })
         EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
+    const auto blocked = folder.getChildFile ("3_HI_HAT.wav").getFullPathName();
     EXPECT_TRUE (QuorvelAudioProcessor::logFile().loadFileAsString().contains (
-        "EXPORT failed  wav  " + folder.getChildFile ("3_HI_HAT.wav").getFullPathName()));
+        "EXPORT failed  wav  " + blocked + "  " + blocked + " is a folder, not a file"));
 }
 
 TEST (ExportActions, ABusyLaneLockDoesNotMakeALoadedLaneLookEmpty)

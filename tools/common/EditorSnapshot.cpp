@@ -124,8 +124,9 @@ juce::String writePng (const juce::Image& image, const juce::File& file)
     juce::PNGImageFormat png;
     if (! png.writeImageToStream (image, bytes))
         return "the PNG encoder failed";
-    if (! QuorvelFiles::replaceWithBytes (file, bytes.getData(), bytes.getDataSize()))
-        return "cannot write " + file.getFullPathName();
+    juce::String failure;
+    if (! QuorvelFiles::replaceWithBytes (file, bytes.getData(), bytes.getDataSize(), &failure))
+        return failure;
     return {};
 }
 

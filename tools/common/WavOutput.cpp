@@ -1,31 +1,34 @@
 #include "common/WavOutput.h"
 
+#include "export/BorrowedStream.h"
+#include "library/FileReplace.h"
+
 namespace lumbrant::wav
 {
 juce::String writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate,
                        int bitsPerSample)
 {
-    if (! target.getParentDirectory().createDirectory())
-        return "cannot create the folder " + target.getParentDirectory().getFullPathName();
-
-    juce::TemporaryFile temp (target);
+    juce::String problem, failure;
+    const bool written = QuorvelFiles::replaceWithStream (target, [&] (juce::OutputStream& stream)
     {
-        std::unique_ptr<juce::OutputStream> stream (temp.getFile().createOutputStream().release());
-        if (stream == nullptr)
-            return "cannot write " + temp.getFile().getFullPathName();
-
         juce::WavAudioFormat wav;
+        auto proxy = std::make_unique<QuorvelBorrowedStream> (stream);
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
+            wav.createWriterFor (proxy.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
         if (writer == nullptr)
-            return "the WAV writer refused the format";
-        stream.release(); // the writer owns the stream now
-
+        {
+            problem = "the WAV writer refused the format";
+            return false;
+        }
+        proxy.release(); // the writer owns it now
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            return "writing the audio failed";
-    }
-    if (! temp.overwriteTargetFileWithTemporary())
-        return "cannot replace " + target.getFullPathName();
-    return {};
+        {
+            problem = "writing the audio failed";
+            return false;
+        }
+        writer.reset(); // completes the header
+        return true;
+    }, &failure);
+    return written ? juce::String() : problem.isNotEmpty() ? problem : failure;
 }
 } // namespace lumbrant::wav

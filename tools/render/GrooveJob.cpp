@@ -9,6 +9,7 @@
 #include "common/HostTransport.h"
 #include "common/WavOutput.h"
 
+#include "analysis/RegularFile.h"
 #include "library/FileReplace.h"
 #include "library/SampleCategory.h"
 #include "processor/PluginProcessor.h"
@@ -62,8 +63,10 @@ juce::String saveStateOutput (QuorvelAudioProcessor& processor, const Options& o
     {
         juce::MemoryBlock state;
         processor.getStateInformation (state);
-        if (state.isEmpty() || ! QuorvelFiles::replaceWithBytes (options.stateOut, state.getData(), state.getSize()))
-            return "cannot write the state to " + options.stateOut.getFullPathName();
+        juce::String failure = "the state is empty";
+        if (state.isEmpty()
+            || ! QuorvelFiles::replaceWithBytes (options.stateOut, state.getData(), state.getSize(), &failure))
+            return "cannot write the state to " + options.stateOut.getFullPathName() + ": " + failure;
         std::cout << "state: " << state.getSize() << " bytes" << std::endl;
     }
     if (options.grooveSave != juce::File())
@@ -77,8 +80,23 @@ juce::String saveStateOutput (QuorvelAudioProcessor& processor, const Options& o
     return {};
 }
 
-/** One line per lane: its category and sample, or "empty". */
-void printLanes (QuorvelAudioProcessor& processor)
+/** After a restore into empty lanes: why the lane does not hold its saved file's
+    audio, as " (not loaded: ...)", or nothing when it does. A restore keeps the
+    path of a file that did not load, so the path alone says nothing. */
+juce::String restoreNote (const QuorvelAudioProcessor::SampleChannel& lane)
+{
+    if (lane.unedited != nullptr)
+        return {};
+    const auto file = juce::File::isAbsolutePath (lane.samplePath) ? juce::File (lane.samplePath) : juce::File();
+    const juce::String reason = file == juce::File() || ! file.exists() ? "file missing"
+                              : ! QuorvelFiles::isRegularFile (file) ? "not a regular file"
+                                                                     : "not readable as audio, see the log";
+    return " (not loaded: " + reason + (lane.current != nullptr ? ", stored audio kept)" : ")");
+}
+
+/** One line per lane: its category and sample, or "empty"; after a restore
+    (`restored`), a lane whose file did not load says so. */
+void printLanes (QuorvelAudioProcessor& processor, bool restored = false)
 {
     const juce::ScopedLock lock (processor.getLaneLock());
     for (int l = 0; l < QuorvelAudioProcessor::laneCount; ++l)
@@ -90,7 +108,8 @@ void printLanes (QuorvelAudioProcessor& processor)
             continue;
         }
         const int code = lane.subtype != 0 ? lane.subtype : (lane.category >= 0 ? lane.category : l);
-        std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath << std::endl;
+        std::cout << "lane " << l << ": " << SampleCategory::name (code) << " " << lane.samplePath
+                  << (restored ? restoreNote (lane) : juce::String()) << std::endl;
     }
 }
 
@@ -110,7 +129,9 @@ bool waitUntil (const std::function<bool()>& done, int timeoutMs)
 juce::String lastReadyLine()
 {
     juce::StringArray lines;
-    lines.addLines (QuorvelAudioProcessor::logFile().loadFileAsString());
+    const auto log = QuorvelAudioProcessor::logFile();
+    if (QuorvelFiles::isRegularFile (log)) // a log made a pipe or device is not read back
+        lines.addLines (log.loadFileAsString());
     for (int i = lines.size(); --i >= 0;)
     {
         const int at = lines[i].indexOf ("GENERATE ALL ready in ");
@@ -210,20 +231,27 @@ bool runExports (const QuorvelAudioProcessor& processor, const Options& options)
 {
     bool ok = true;
     const juce::String lane (options.exportLane);
+    // A failure names its cause after the path: "(no notes to write)", "(cannot write ...)".
+    const auto cause = [] (bool written, const juce::String& failure)
+    {
+        return written ? juce::String() : " (" + (failure.isNotEmpty() ? failure : juce::String ("unknown cause")) + ")";
+    };
     if (options.exportWav != juce::File())
     {
-        const bool written = processor.exportWav (options.exportWav, options.exportLane);
+        juce::String failure;
+        const bool written = processor.exportWav (options.exportWav, options.exportLane, &failure);
         std::cout << "export wav (lane " << lane << "): " << (written ? "written " : "FAILED ")
-                  << options.exportWav.getFullPathName() << std::endl;
+                  << options.exportWav.getFullPathName() << cause (written, failure) << std::endl;
         ok = ok && written;
     }
     if (options.exportMidi != juce::File())
     {
         int notes = 0;
-        juce::String report;
-        const bool written = processor.exportMidi (options.exportMidi, options.exportLane, &notes, &report);
+        juce::String report, failure;
+        const bool written = processor.exportMidi (options.exportMidi, options.exportLane, &notes, &report, &failure);
         std::cout << "export midi (lane " << lane << "): " << (written ? "written " : "FAILED ")
-                  << options.exportMidi.getFullPathName() << ", " << notes << " notes" << std::endl;
+                  << options.exportMidi.getFullPathName() << ", " << notes << " notes" << cause (written, failure)
+                  << std::endl;
         std::cout << report;
         ok = ok && written;
     }
@@ -387,7 +415,7 @@ int runGrooveJob (const Options& options)
                 return fail (problem);
         if (const auto problem = loadStateInput (*processor, options); problem.isNotEmpty())
             return fail (problem, badArgumentsExitCode);
-        printLanes (*processor);
+        printLanes (*processor, true);
     }
 
     if (options.keyRoot >= 0)

@@ -4,9 +4,12 @@
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <system_error>
 
 namespace lumbrant::render
 {
@@ -28,6 +31,15 @@ struct Field
 
 const juce::StringArray switchNames { "off", "on" };
 
+/** A float bound of a table or a parameter as its reader writes it: the shortest
+    decimal text that gives back the same float, read as a double. The float 0.1
+    widened directly is 0.10000000149, which would refuse the "0.1" the table means. */
+double asWritten (float bound)
+{
+    char text[64] {};
+    const auto written = std::to_chars (text, text + sizeof (text) - 1, bound);
+    return written.ec == std::errc() ? std::strtod (text, nullptr) : (double) bound;
+}
 
 /** The value of a field, as a number: a name's index or a number in range. */
 bool readValue (const juce::String& text, double lo, double hi, bool whole, const juce::StringArray& names,
@@ -289,7 +301,8 @@ juce::String readFx (const juce::String& text, Options& options)
         const auto& spec = QuorvelFx::spec (effect, row);
         const auto labels = spec.choices != nullptr ? juce::StringArray::fromTokens (spec.choices, "|", "")
                                                     : juce::StringArray();
-        fields.push_back ({ juce::String (spec.name).toLowerCase(), spec.min, spec.max, spec.choices != nullptr, labels,
+        fields.push_back ({ juce::String (spec.name).toLowerCase(), asWritten (spec.min), asWritten (spec.max),
+                            spec.choices != nullptr, labels,
                             [row] (Record& r, double v) { r.v[row] = (float) v; } });
     }
     const auto pairsText = rest.fromFirstOccurrenceOf (":", false, false).replaceCharacter ('_', ' ');
@@ -323,15 +336,19 @@ juce::String readParam (const juce::String& text, Options& options)
                 labels = switchNames;
             const bool whole = dynamic_cast<juce::AudioParameterFloat*> (ranged) == nullptr;
             double number = 0.0;
-            if (! readValue (value, range.start, range.end, whole, labels, number))
-                return "--param " + id + " needs " + describeRange (range.start, range.end, labels) + ", not \"" + value
-                       + "\"";
+            const double lo = asWritten (range.start), hi = asWritten (range.end);
+            if (! readValue (value, lo, hi, whole, labels, number))
+                return "--param " + id + " needs " + describeRange (lo, hi, labels) + ", not \"" + value + "\"";
             ranged->beginChangeGesture();
             ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) number));
             ranged->endChangeGesture();
             return {};
         }
-        return "--param: no host parameter \"" + id + "\" (IDs are st<lane>_on, _char, _bassHz, _mix, _open, _bassOn)";
+        // The stereo table's keys are the parameter IDs' endings, so the list cannot drift from them.
+        juce::StringArray endings { "_on" };
+        for (int row = 0; row < QuorvelFx::paramCount (QuorvelFx::stereo); ++row)
+            endings.add (juce::String ("_") + QuorvelFx::stereoKey (row));
+        return "--param: no host parameter \"" + id + "\" (IDs are st<lane>" + endings.joinIntoString (", ") + ")";
     });
     return {};
 }
@@ -369,18 +386,10 @@ const std::vector<EditRow>& editTable()
           { return p.editRegionGain (lane, (float) a, (float) b, (float) db); } },
         { "slip", 1, 1, -1.0, 1.0,
           [] (Processor& p, int lane, double offset, double, double)
-          {
-              p.slipBegin (lane);
-              p.slipSet (lane, (float) offset);
-              return p.getSampleView (lane).frames > 0;
-          } },
+          { return p.slipBegin (lane) && p.slipSet (lane, (float) offset); } },
         { "move", 3, 3, -1.0, 1.0,
           [] (Processor& p, int lane, double a, double b, double offset)
-          {
-              p.regionMoveBegin (lane);
-              p.regionMoveSet (lane, (float) a, (float) b, (float) offset);
-              return p.getSampleView (lane).frames > 0;
-          } },
+          { return p.regionMoveBegin (lane) && p.regionMoveSet (lane, (float) a, (float) b, (float) offset); } },
         { "undo", 0, 0, 0.0, 0.0, [] (Processor& p, int lane, double, double, double) { return p.undoWaveform (lane, false); } },
         { "redo", 0, 0, 0.0, 0.0, [] (Processor& p, int lane, double, double, double) { return p.undoWaveform (lane, true); } },
     };
@@ -402,7 +411,7 @@ juce::String readEdit (const juce::String& text, Options& options)
         juce::StringArray names;
         for (const auto& r : table)
             names.add (r.name);
-        return "--edit: unknown edit "" + name + ""; the edits are " + names.joinIntoString (", ");
+        return "--edit: unknown edit \"" + name + "\"; the edits are " + names.joinIntoString (", ");
     }
 
     juce::StringArray items;
@@ -420,16 +429,17 @@ juce::String readEdit (const juce::String& text, Options& options)
         const bool last = slip || i == 2;
         const double lo = last ? row->lastLo : 0.0, hi = last ? row->lastHi : 1.0;
         if (! parseNumber (items[i], lo, hi, numbers[i]))
-            return "--edit " + name + ": "" + items[i].trim() + "" is not a number between " + juce::String (lo) + " and "
-                   + juce::String (hi);
+            return "--edit " + name + ": \"" + items[i].trim() + "\" is not a number between " + juce::String (lo)
+                   + " and " + juce::String (hi);
     }
 
     options.settings.push_back ([=, apply = row->apply] (Processor& p) -> juce::String
     {
         if (! apply (p, lane, numbers[0], numbers[1], numbers[2]))
             return "--edit " + text + " was refused (no audio in the lane, nothing to undo or paste, or no room)";
-        std::cout << "edit lane " << lane << ": " << name << " -> " << p.getSampleView (lane).frames << " frames"
-                  << std::endl;
+        // A worker may hold the lane lock just now (a prefetch after a generate): wait for it.
+        std::cout << "edit lane " << lane << ": " << name << " -> " << p.getSampleViewBlocking (lane).frames
+                  << " frames" << std::endl;
         return juce::String();
     });
     return {};

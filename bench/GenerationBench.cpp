@@ -5,6 +5,8 @@
 // and analysed afresh; goal under 300 ms on 8 cores. Arg 1: the same with the
 // cache kept. Arg 2: after a completed prefetch, which leaves every pick
 // prepared and rendered; goal at least 3x faster than without and under 30 ms.
+// Arg 3: as arg 0 on a held-out-style pack, loops at tempos from 92 to 150 bpm
+// of two or four bars, none at the host's 124, so every loop is stretched.
 // Each generate starts once the worker is idle again, as between clicks.
 //
 // BM_RequestDuringPrefetch: from a GENERATE ALL posted while the prefetch runs
@@ -20,10 +22,14 @@ namespace
 {
 constexpr int libraryLoops = 200;
 
-/** A processor in a temporary HOME with the 200-loop pack indexed. */
+constexpr double hostBpm = 124.0;
+constexpr double heldOutTempos[] = { 92.0, 100.0, 108.0, 116.0, 132.0, 140.0, 150.0 };
+
+/** A processor in a temporary HOME with the 200-loop pack indexed: two bars at
+    the host's tempo, or (held-out style) at other tempos and lengths. */
 struct BenchLibrary
 {
-    BenchLibrary()
+    explicit BenchLibrary (bool heldOutStyle = false)
     {
         const auto pack = home.folder().getChildFile ("Bench Pack");
         const auto sounds = std::size (lumbrant::test::allGrooveSounds);
@@ -31,11 +37,13 @@ struct BenchLibrary
         {
             const auto sound = lumbrant::test::allGrooveSounds[(size_t) i % sounds];
             const int variant = i / (int) sounds;
-            lumbrant::test::writeGrooveLoop (pack.getChildFile (lumbrant::test::grooveFileName (sound, 124.0, variant)),
-                                             sound, 124.0, 2, variant);
+            const double bpm = heldOutStyle ? heldOutTempos[(size_t) variant % std::size (heldOutTempos)] : hostBpm;
+            const int bars = heldOutStyle && variant % 2 == 1 ? 4 : 2;
+            lumbrant::test::writeGrooveLoop (pack.getChildFile (lumbrant::test::grooveFileName (sound, bpm, variant)),
+                                             sound, bpm, bars, variant);
         }
         processor = std::make_unique<QuorvelAudioProcessor>();
-        lumbrant::test::primeHostTempo (*processor, 124.0);
+        lumbrant::test::primeHostTempo (*processor, hostBpm);
         indexed = lumbrant::test::indexPacks (*processor, { pack }, 10 * 60 * 1000);
     }
 
@@ -59,7 +67,8 @@ bool waitForIdle (QuorvelAudioProcessor& p)
 
 void BM_GenerateAll (benchmark::State& state)
 {
-    BenchLibrary library;
+    const int mode = (int) state.range (0);
+    BenchLibrary library (mode == 3);
     auto& p = *library.processor;
     if (! library.indexed)
     {
@@ -74,7 +83,6 @@ void BM_GenerateAll (benchmark::State& state)
         return;
     }
 
-    const int mode = (int) state.range (0);
     int filled = 0;
     for (auto _ : state)
     {
@@ -85,7 +93,7 @@ void BM_GenerateAll (benchmark::State& state)
         }
         if (mode != 2)
             p.setLibraryScopeSet ({}); // the same scope, but every prefetched slot is refused
-        if (mode == 0)
+        if (mode == 0 || mode == 3)
             lumbrant::test::emptyPreparedCache (p);
 
         const double started = juce::Time::getMillisecondCounterHiRes();
@@ -141,5 +149,5 @@ void BM_RequestDuringPrefetch (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_GenerateAll)->Arg (0)->Arg (1)->Arg (2)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (12);
+BENCHMARK (BM_GenerateAll)->Arg (0)->Arg (1)->Arg (2)->Arg (3)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (12);
 BENCHMARK (BM_RequestDuringPrefetch)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (8);

@@ -41,12 +41,13 @@ void QuorvelAudioProcessor::appendLog (const juce::String& message)
             file.deleteFile();
 
         const auto text = (timeOfDay() + "  " + message + "\n").replace ("\r\n", "\n").replace ("\n", "\r\n");
+        // The stream writes the line when it closes. No flush: on this platform
+        // it syncs the file to disk, which costs milliseconds per line (and the
+        // plug-in logs several while a host opens and closes it) for a
+        // diagnostic log that a crash of the host does not lose anyway.
         juce::FileOutputStream out (file);
         if (out.openedOk())
-        {
             out.writeText (text, false, false, nullptr);
-            out.flush();
-        }
     }
     catch (...)
     {

@@ -8,6 +8,9 @@
 // Arg 3: as arg 0 on a held-out-style pack, loops at tempos from 92 to 150 bpm
 // of two or four bars, none at the host's 124, so every loop is stretched.
 // Each generate starts once the worker is idle again, as between clicks.
+// Counters: median_ms (wall) and cpu_ms, the median processor time all threads
+// of this process spent during one generate, which a busy shared machine
+// stretches far less than the wall time.
 //
 // BM_RequestDuringPrefetch: from a GENERATE ALL posted while the prefetch runs
 // until the worker takes it (the prefetch stops at once); goal under 100 ms.
@@ -17,6 +20,11 @@
 #include "support/TempHome.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -54,6 +62,23 @@ struct BenchLibrary
     bool indexed = false;
 };
 
+/** Processor time (ms) of every thread of this process so far. */
+double processCpuMs()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto ms = [] (const timeval& t) { return (double) t.tv_sec * 1000.0 + (double) t.tv_usec / 1000.0; };
+    return ms (usage.ru_utime) + ms (usage.ru_stime);
+}
+
+double medianOf (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 /** Waits until the worker has finished its request and the prefetch after it. */
 bool waitForIdle (QuorvelAudioProcessor& p)
 {
@@ -84,6 +109,7 @@ void BM_GenerateAll (benchmark::State& state)
     }
 
     int filled = 0;
+    std::vector<double> wallMs, cpuMs;
     for (auto _ : state)
     {
         if (! waitForIdle (p))
@@ -96,13 +122,16 @@ void BM_GenerateAll (benchmark::State& state)
         if (mode == 0 || mode == 3)
             lumbrant::test::emptyPreparedCache (p);
 
+        const double cpuBefore = processCpuMs();
         const double started = juce::Time::getMillisecondCounterHiRes();
         if (! lumbrant::test::generateAllAndWait (p, 60000))
         {
             state.SkipWithError ("GENERATE ALL was not served");
             return;
         }
-        state.SetIterationTime ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+        wallMs.push_back (juce::Time::getMillisecondCounterHiRes() - started);
+        cpuMs.push_back (processCpuMs() - cpuBefore);
+        state.SetIterationTime (wallMs.back() / 1000.0);
 
         const juce::ScopedLock lock (p.getLaneLock());
         filled = 0;
@@ -113,6 +142,8 @@ void BM_GenerateAll (benchmark::State& state)
     const juce::ScopedLock lock (p.getLaneLock());
     state.counters["libraryFiles"] = (double) p.libraryFiles.size();
     state.counters["lanesFilled"] = filled;
+    state.counters["median_ms"] = medianOf (wallMs);
+    state.counters["cpu_ms"] = medianOf (cpuMs);
 }
 
 void BM_RequestDuringPrefetch (benchmark::State& state)

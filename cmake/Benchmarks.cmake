@@ -10,6 +10,17 @@ elseif(LUMBRANT_BENCHMARKS)
             add_executable(lumbrant-bench ${bench_sources})
             # Fixture makers are shared with the tests; the test main is not.
             target_link_libraries(lumbrant-bench PRIVATE lumbrant_test_support benchmark::benchmark)
+            # The host-load benchmark starts this program once per load, so the
+            # module and its libraries are opened afresh each time, as in a host
+            # that never loaded them. It calls only JUCE's hosting; --as-needed
+            # keeps the engine's libraries out of its process.
+            add_executable(lumbrant-hostload-probe "${CMAKE_SOURCE_DIR}/bench/probe/HostLoadProbe.cpp")
+            target_link_libraries(lumbrant-hostload-probe PRIVATE Lumbrant)
+            target_link_options(lumbrant-hostload-probe PRIVATE "LINKER:--as-needed")
+            add_dependencies(lumbrant-bench lumbrant-hostload-probe Lumbrant_VST3)
+            target_compile_definitions(lumbrant-bench PRIVATE
+                LUMBRANT_VST3_BUNDLE="${LUMBRANT_VST3_BUNDLE}"
+                LUMBRANT_HOSTLOAD_PROBE="$<TARGET_FILE:lumbrant-hostload-probe>")
             # Optional yardstick: librubberband runs the loop stretch job beside
             # ours when it is installed; the benchmarks build without it.
             pkg_check_modules(LUMBRANT_RUBBERBAND QUIET IMPORTED_TARGET rubberband)

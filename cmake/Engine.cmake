@@ -22,6 +22,14 @@ file(GLOB_RECURSE LUMBRANT_SOURCES CONFIGURE_DEPENDS
 target_sources(Lumbrant PRIVATE ${LUMBRANT_SOURCES})
 
 target_include_directories(Lumbrant PUBLIC "${CMAKE_SOURCE_DIR}/src")
+# curl's headers only: JUCE opens the library itself when a URL is first read
+# (libcurl.so, else libcurl.so.4 or .3). Only JUCE's core source reads the
+# setting, so it is kept off the shared definitions.
+if(LUMBRANT_CURL_INCLUDE_DIRS)
+    target_include_directories(Lumbrant PRIVATE ${LUMBRANT_CURL_INCLUDE_DIRS})
+endif()
+set_property(SOURCE "${JUCE_MODULES_DIR}/juce_core/juce_core.cpp"
+             APPEND PROPERTY COMPILE_DEFINITIONS JUCE_LOAD_CURL_SYMBOLS_LAZILY=1)
 
 # Every source of ours parses the same large JUCE headers: precompile them once.
 # JUCE's own module sources configure themselves before their includes, so they

@@ -26,6 +26,21 @@ constexpr double referenceDrift = 0.3; // seconds the reference may trail or lea
 constexpr int abortEvery = 8;      // frames between two abort tests (8192 output samples)
 constexpr int laneWidth = 8;       // partial sums kept apart so the dot products vectorise
 
+// The similarity search's sums run on eight floats at a time. Its two hot
+// loops are compiled twice, for machines with AVX2 and for any x86-64, and the
+// loader picks one; AVX2 alone brings no fused multiply-add, so both versions
+// add exactly the same products in the same order and choose the same starts.
+// (GCC's predictive commoning would carry loads from one group of taps over to
+// a later one and run out of registers doing so.)
+#if defined(__x86_64__) && defined(__clang__)
+ #define QUORVEL_STRETCH_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#elif defined(__x86_64__) && defined(__GNUC__)
+ #define QUORVEL_STRETCH_CLONES __attribute__ ((target_clones ("avx2", "default"), optimize ("no-predictive-commoning")))
+#else
+ #define QUORVEL_STRETCH_CLONES
+#endif
+using Floats = float __attribute__ ((vector_size (laneWidth * sizeof (float))));
+
 using TimeMap = std::vector<std::pair<double, double>>; // (output sample, source sample)
 using Attacks = std::vector<std::pair<double, double>>; // (output sample, source sample), ascending
 
@@ -242,18 +257,20 @@ void keepClearOfAttacks (const Attacks& attacks, double centre, int& lo, int& hi
     }
 }
 
-// Correlation and energy of the strided samples gathered into `x` against `y`.
+// Correlation and energy of the strided samples gathered into `x` against `y`:
+// lane j of the partial sums takes every sample i with i % 8 == j.
+QUORVEL_STRETCH_CLONES
 void dotAndEnergy (const float* x, const float* y, int n, double& correlation, double& energy)
 {
-    float c[laneWidth] = {}, e[laneWidth] = {};
+    Floats c {}, e {};
     int i = 0;
     for (; i + laneWidth <= n; i += laneWidth)
     {
-        for (int lane = 0; lane < laneWidth; ++lane)
-        {
-            c[lane] += x[i + lane] * y[i + lane];
-            e[lane] += x[i + lane] * x[i + lane];
-        }
+        Floats xs, ys;
+        std::memcpy (&xs, x + i, sizeof (xs));
+        std::memcpy (&ys, y + i, sizeof (ys));
+        c += xs * ys;
+        e += xs * xs;
     }
     correlation = 0.0;
     energy = 0.0;
@@ -266,6 +283,81 @@ void dotAndEnergy (const float* x, const float* y, int n, double& correlation, d
     {
         correlation += (double) x[i] * y[i];
         energy += (double) x[i] * x[i];
+    }
+}
+
+// Adds one group of four products, (r0 x0 + r1 x1) + (r2 x2 + r3 x3), to the
+// sums of the eight candidates whose samples start at `xs`.
+inline __attribute__ ((always_inline)) void addGroup (Floats& sum, const float* xs, const float* r) noexcept
+{
+    Floats x0, x1, x2, x3;
+    std::memcpy (&x0, xs, sizeof (x0));
+    std::memcpy (&x1, xs + 1, sizeof (x1));
+    std::memcpy (&x2, xs + 2, sizeof (x2));
+    std::memcpy (&x3, xs + 3, sizeof (x3));
+    sum += (r[0] * x0 + r[1] * x1) + (r[2] * x2 + r[3] * x3);
+}
+
+// Adds the products of the reference's last few samples (after the groups of
+// four), one by one.
+inline __attribute__ ((always_inline)) void addRest (Floats& sum, const float* xs, const float* reference, int from,
+                                                     int count) noexcept
+{
+    for (int i = from; i < count; ++i)
+    {
+        Floats xi;
+        std::memcpy (&xi, xs + i, sizeof (xi));
+        sum += reference[i] * xi;
+    }
+}
+
+// sums[m] = the sum over i < count of reference[i] * x[m + i], for every m
+// below `candidates`; the products are added four at a time, as
+// (r0 x0 + r1 x1) + (r2 x2 + r3 x3), group after group, then the last few one
+// by one. Thirty-two neighbouring candidates share each pass over the
+// reference, in four independent sums.
+QUORVEL_STRETCH_CLONES
+void coarseSums (const float* reference, int count, const float* x, int candidates, float* sums)
+{
+    const int grouped = count / 4 * 4;
+    int m = 0;
+    for (; m + 4 * laneWidth <= candidates; m += 4 * laneWidth)
+    {
+        Floats s0 {}, s1 {}, s2 {}, s3 {};
+        const float* xm = x + m;
+        for (int i = 0; i < grouped; i += 4)
+        {
+            addGroup (s0, xm + i, reference + i);
+            addGroup (s1, xm + laneWidth + i, reference + i);
+            addGroup (s2, xm + 2 * laneWidth + i, reference + i);
+            addGroup (s3, xm + 3 * laneWidth + i, reference + i);
+        }
+        addRest (s0, xm, reference, grouped, count);
+        addRest (s1, xm + laneWidth, reference, grouped, count);
+        addRest (s2, xm + 2 * laneWidth, reference, grouped, count);
+        addRest (s3, xm + 3 * laneWidth, reference, grouped, count);
+        std::memcpy (sums + m, &s0, sizeof (s0));
+        std::memcpy (sums + m + laneWidth, &s1, sizeof (s1));
+        std::memcpy (sums + m + 2 * laneWidth, &s2, sizeof (s2));
+        std::memcpy (sums + m + 3 * laneWidth, &s3, sizeof (s3));
+    }
+    for (; m + laneWidth <= candidates; m += laneWidth)
+    {
+        Floats sum {};
+        for (int i = 0; i < grouped; i += 4)
+            addGroup (sum, x + m + i, reference + i);
+        addRest (sum, x + m, reference, grouped, count);
+        std::memcpy (sums + m, &sum, sizeof (sum));
+    }
+    for (; m < candidates; ++m)
+    {
+        const float* xm = x + m;
+        float sum = 0.0f;
+        for (int i = 0; i < grouped; i += 4)
+            sum += (reference[i] * xm[i] + reference[i + 1] * xm[i + 1]) + (reference[i + 2] * xm[i + 2] + reference[i + 3] * xm[i + 3]);
+        for (int i = grouped; i < count; ++i)
+            sum += reference[i] * xm[i];
+        sums[m] = sum;
     }
 }
 
@@ -368,24 +460,10 @@ int wsolaBestStart (const float* signal, int lo, int hi, int reference, int expe
     const double coarseReferenceEnergy = referenceEnergy (coarseReference);
     gather (signal + lo, 4, candidates + coarseCount - 1, decimated);
 
-    correlations.assign ((size_t) candidates, 0.0f);
+    correlations.resize ((size_t) candidates);
     float* sums = correlations.data();
     const float* x = decimated.data();
-    int i = 0;
-    for (; i + 4 <= coarseCount; i += 4)
-    {
-        const float r0 = coarseReference[(size_t) i], r1 = coarseReference[(size_t) i + 1];
-        const float r2 = coarseReference[(size_t) i + 2], r3 = coarseReference[(size_t) i + 3];
-        const float* xi = x + i;
-        for (int m = 0; m < candidates; ++m)
-            sums[m] += (r0 * xi[m] + r1 * xi[m + 1]) + (r2 * xi[m + 2] + r3 * xi[m + 3]);
-    }
-    for (; i < coarseCount; ++i)
-    {
-        const float r = coarseReference[(size_t) i];
-        for (int m = 0; m < candidates; ++m)
-            sums[m] += r * x[m + i];
-    }
+    coarseSums (coarseReference.data(), coarseCount, x, candidates, sums);
 
     // Energies as a sliding sum over the decimated signal.
     values.resize ((size_t) candidates);

@@ -24,11 +24,29 @@ int partValue (const juce::String& part)
     return part.initialSectionContainingOnly ("0123456789").getIntValue();
 }
 
+// JUCE opens libcurl by one of these names when the first URL is read, and has
+// no way to fail cleanly when none is there: the fetch asks first and gives no
+// answer without it. The library found stays open for JUCE to use.
+bool curlAvailable()
+{
+    static juce::DynamicLibrary curl;
+    static const bool found = []
+    {
+        for (const char* name : { "libcurl.so", "libcurl.so.4", "libcurl.so.3" })
+            if (curl.open (name))
+                return true;
+        return false;
+    }();
+    return found;
+}
+
 class WebFetch : public Fetch
 {
 public:
     bool get (const juce::URL& url, juce::String& body, const std::function<bool()>& shouldStop) override
     {
+        if (! curlAvailable())
+            return false;
         auto stream = std::make_shared<juce::WebInputStream> (url, false);
         {
             const std::lock_guard<std::mutex> guard (mutex);

@@ -48,7 +48,8 @@ public:
     virtual void cancel() = 0;
 };
 
-/** The fetch over the network (5 s connection timeout, read in chunks). */
+/** The fetch over the network (5 s connection timeout, read in chunks). libcurl
+    is opened by the first fetch, not linked; without it there is no answer. */
 std::unique_ptr<Fetch> makeWebFetch();
 
 /** What a checker is made with: the build's settings unless a test changed them. */

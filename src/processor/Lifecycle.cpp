@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 
+#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -137,13 +138,18 @@ void QuorvelAudioProcessor::stopWorkers()
     const auto t0 = juce::Time::getMillisecondCounter();
     if (libraryThread.joinable())
     {
-        int waited = 0;
-        while (! libraryFinished.load())
+        // The worker wakes this wait as it finishes, so an idle worker costs the
+        // close no more than its own exit; a busy one is reported once a second.
+        const auto started = std::chrono::steady_clock::now();
+        for (int waited = 1000;; waited += 1000)
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-            waited += 50;
-            if (waited % 1000 == 0)
-                appendLog ("CLOSE waiting " + juce::String (waited) + " ms  stage: " + libraryWorkerStage.load());
+            {
+                std::unique_lock<std::mutex> lock (libraryMutex);
+                if (libraryDone.wait_until (lock, started + std::chrono::milliseconds (waited),
+                                            [this] { return libraryFinished.load(); }))
+                    break;
+            }
+            appendLog ("CLOSE waiting " + juce::String (waited) + " ms  stage: " + libraryWorkerStage.load());
         }
         libraryThread.join();
     }

@@ -1110,6 +1110,7 @@ public:
     std::condition_variable libraryWake;
     std::atomic<bool> libraryStop { false };
     std::atomic<bool> libraryFinished { false };
+    std::condition_variable libraryDone; // signalled with `libraryMutex` when libraryFinished rises
     std::atomic<const char*> libraryWorkerStage { "idle" };
 
     std::thread generationThread;

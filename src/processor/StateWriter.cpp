@@ -13,6 +13,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateAudioText.h"
 #include "processor/StateContainer.h"
+#include "processor/StateNumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -44,7 +45,7 @@ void setFlag (juce::XmlElement& e, const char* name, bool value)
 
 void setReal (juce::XmlElement& e, const char* name, double value)
 {
-    e.setAttribute (name, value);
+    QuorvelStateText::setRealAttribute (e, name, value);
 }
 
 template <typename Values>

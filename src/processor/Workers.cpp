@@ -6,17 +6,29 @@
 
 namespace
 {
-/** Marks a flag when the scope is left, however it is left. */
+/** Raises a flag when the scope is left, however it is left, and wakes whoever
+    waits for it. The flag rises under the waiter's mutex, so a waiter that has
+    just found it low cannot miss the wake-up. */
 struct FinishedMark
 {
     std::atomic<bool>& flag;
-    ~FinishedMark() { flag.store (true); }
+    std::mutex& mutex;
+    std::condition_variable& done;
+
+    ~FinishedMark()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            flag.store (true);
+        }
+        done.notify_all();
+    }
 };
 } // namespace
 
 void QuorvelAudioProcessor::libraryWorkerLoop()
 {
-    const FinishedMark finished { libraryFinished };
+    const FinishedMark finished { libraryFinished, libraryMutex, libraryDone };
     const QuorvelAbort::ScopedJob job (&closing, gParallelCap);
 
     if (hooks.libraryBody)

@@ -75,6 +75,18 @@ TEST_F (Vst3Module, ReportsItsClassFactsAndBuses)
     EXPECT_TRUE (plugin->producesMidi());
 }
 
+TEST_F (Vst3Module, LoadsNoNetworkLibrary)
+{
+    // libcurl (and the TLS, Kerberos, LDAP and SSH libraries behind it) is
+    // opened only when the update check reads its URL, not when a host loads
+    // the module: it would cost every load tens of milliseconds.
+    ASSERT_NE (plugin, nullptr);
+    const auto maps = juce::File ("/proc/self/maps").loadFileAsString();
+    ASSERT_TRUE (maps.contains ("LUMBRANT.so"));
+    for (const char* library : { "libcurl", "libgnutls", "libssh2", "libldap", "libkrb5" })
+        EXPECT_FALSE (maps.contains (library)) << library << " is mapped";
+}
+
 TEST_F (Vst3Module, ExposesTheStereoParametersAndBypassOnly)
 {
     ASSERT_NE (plugin, nullptr);

@@ -1,6 +1,7 @@
 #include "editor/widgets/DragButton.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/CaptionFit.h"
 #include "editor/widgets/PressDrag.h"
 
 #include <algorithm>
@@ -108,8 +109,8 @@ void QuorvelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool p
 
     if (copied)
     {
-        g.setFont (juce::Font (juce::jlimit (8.0f, 13.0f, 0.36f * ch), juce::Font::bold));
-        g.drawFittedText ("COPIED", content.toNearestInt(), juce::Justification::centred, 1);
+        QuorvelCaption::draw (g, "COPIED", content.toNearestInt(), juce::Font (juce::jlimit (8.0f, 13.0f, 0.36f * ch), juce::Font::bold),
+                              juce::Justification::centred, 0.0f);
         return;
     }
 
@@ -133,8 +134,8 @@ void QuorvelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool p
     g.strokePath (arrow, juce::PathStrokeType (std::max (0.075f * ch, 1.6f), juce::PathStrokeType::curved,
                                                juce::PathStrokeType::rounded));
 
-    g.setFont (juce::Font (juce::jlimit (8.0f, 12.5f, captionH), juce::Font::bold));
-    g.drawFittedText (getButtonText(),
-                      juce::Rectangle<float> (content.getX(), iy + s + gap, cw, captionH).toNearestInt(),
-                      juce::Justification::centred, 1);
+    QuorvelCaption::note (*this, QuorvelCaption::draw (g, getButtonText(),
+                                                       juce::Rectangle<float> (content.getX(), iy + s + gap, cw, captionH).toNearestInt(),
+                                                       juce::Font (juce::jlimit (8.0f, 12.5f, captionH), juce::Font::bold),
+                                                       juce::Justification::centred, 0.0f));
 }

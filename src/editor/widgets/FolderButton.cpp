@@ -1,6 +1,7 @@
 #include "editor/widgets/FolderButton.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/CaptionFit.h"
 #include "editor/widgets/PillBody.h"
 
 #include <algorithm>
@@ -79,8 +80,9 @@ void QuorvelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool
 
     const float captionX = fx + S + 0.3f * bh;
     g.setColour (ink);
-    g.setFont (juce::Font (juce::jlimit (9.0f, 14.0f, 0.3f * bh), juce::Font::bold));
-    g.drawFittedText ("BROWSER",
-                      juce::Rectangle<float> (captionX, by, std::max (bx + bw - 4.0f - captionX, 0.0f), bh).toNearestInt(),
-                      juce::Justification::centredLeft, 1, 0.7f);
+    QuorvelCaption::note (*this, QuorvelCaption::draw (g, "BROWSER",
+                                                       juce::Rectangle<float> (captionX, by, std::max (bx + bw - 4.0f - captionX, 0.0f), bh)
+                                                           .toNearestInt(),
+                                                       juce::Font (juce::jlimit (9.0f, 14.0f, 0.3f * bh), juce::Font::bold),
+                                                       juce::Justification::centredLeft, 0.7f));
 }

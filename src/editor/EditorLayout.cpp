@@ -10,6 +10,7 @@
 
 void QuorvelAudioProcessorEditor::placeOnCanvas (juce::Component& panel, juce::Rectangle<int> design)
 {
+    QuorvelCaption::setDesignScale (panel, 1.0f); // its insides are drawn in design units
     panel.setTransform (EditorCanvas (getWidth(), getHeight()).transform());
     panel.setBounds (design);
 }
@@ -26,15 +27,9 @@ void QuorvelAudioProcessorEditor::resized()
     const auto place = [&canvas] (juce::Component& c, float x, float y, float w, float h)
     { c.setBounds (canvas.map ({ x, y, w, h })); };
 
-    // Font limits in pixels (the animated buttons', the boxes') are design pixels:
-    // they scale with the canvas. Set before the boxes are placed, which sets their text's font.
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &generateUndoButton, &generateRedoButton,
-                                                                        &mixButton, &editStepsButton, &syncButton,
-                                                                        &repeatButton, &snapButton, &moveSelectButton,
-                                                                        &keyModeBox, &targetKeyBox, &cycleBox, &gridBox })
-        QuorvelCaption::setDesignScale (*c, canvas.scale);
-    for (auto& b : waveEditButtons)
-        QuorvelCaption::setDesignScale (b, canvas.scale);
+    // The controls' font limits in pixels are design pixels: they scale with the
+    // canvas. Set before the boxes are placed, which sets their text's font.
+    QuorvelCaption::setDesignScale (*this, canvas.scale);
 
     notice.setBounds (getLocalBounds());
     if (mixer != nullptr)
@@ -137,8 +132,6 @@ void QuorvelAudioProcessorEditor::resized()
         c.seqButton.setVisible (false);
         place (c.loopButton, 212, y + 13, 63, 28);
         place (c.seqButton, 278, y + 13, 59, 28);
-        for (auto* b : { &c.generateButton, &c.midiButton, &c.audioButton })
-            QuorvelCaption::setDesignScale (*b, canvas.scale);
         place (c.generateButton, 1285, y + 10, 70, 34);
         place (c.midiButton, 1359, y + 12, 56, 30);
         place (c.audioButton, 0, 0, 1, 1);

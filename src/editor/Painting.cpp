@@ -218,8 +218,9 @@ void QuorvelAudioProcessorEditor::paintHeader (juce::Graphics& g, float s)
     for (int i = 0; i < 6; ++i)
     {
         g.setColour (juce::Colour (0xffa890d8));
-        paintedCaptions.draw (g, "info." + juce::String (labels[i]), labels[i], juce::Rectangle<float> (xs[i], 13.0f, ws[i], 12.0f) * s,
-                              labelFont, juce::Justification::centredLeft);
+        paintedCaptions.draw (g, "info." + juce::String (labels[i]), labels[i],
+                              juce::Rectangle<float> (xs[i], 13.0f, ws[i], 12.0f) * s, labelFont,
+                              juce::Justification::centredLeft);
         g.setColour (i == 0 ? juce::Colour (laneRgb[(size_t) r]).darker (0.25f) : juce::Colour (0xfff0e8ff));
         // A value (a sample's name) may be longer than any box: it is cut when it must be.
         QuorvelCaption::draw (g, values[i], (juce::Rectangle<float> (xs[i], 26.0f, ws[i], 22.0f) * s).toNearestInt(), valueFont,

@@ -51,7 +51,7 @@ void QuorvelSharedLook::drawButtonText (juce::Graphics& g, juce::TextButton& but
 void QuorvelSharedLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
 {
     // The framework's tick box and text place; only the fitting is ours.
-    const float fontSize = std::min (15.0f, (float) button.getHeight() * 0.75f);
+    const float fontSize = std::min (15.0f * QuorvelCaption::designScale (button), (float) button.getHeight() * 0.75f);
     const float tickWidth = fontSize * 1.1f;
     drawTickBox (g, button, 4.0f, ((float) button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
                  button.getToggleState(), button.isEnabled(), highlighted, down);
@@ -61,6 +61,11 @@ void QuorvelSharedLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     const auto area = button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2);
     QuorvelCaption::note (button, QuorvelCaption::draw (g, button.getButtonText(), area, juce::Font (fontSize),
                                                         juce::Justification::centredLeft, 0.0f));
+}
+
+juce::Font QuorvelSharedLook::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    return { std::min (16.0f * QuorvelCaption::designScale (button), (float) buttonHeight * 0.6f) };
 }
 
 juce::Font QuorvelSharedLook::getComboBoxFont (juce::ComboBox& box)

@@ -29,7 +29,9 @@ public:
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
     void drawLabel (juce::Graphics& g, juce::Label& label) override;
-    /** The framework's box font, its 16 px limit taken as design pixels. */
+    /** The framework's button and box fonts, their 16 px limit taken as design
+        pixels (CaptionFit's designScale). */
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
 
     const juce::Typeface::Ptr& regularTypeface() const noexcept { return regular; }

@@ -366,8 +366,8 @@ void QuorvelMixer::paintStrip (juce::Graphics& g, int i)
                                        : juce::String (20.0f * std::log10 (knobPositionToGain (p)), 1) + " dB";
     // Inside the selected strip's outline, and shrunk rather than cut: at the
     // design size "-10.0 dB" is wider than half a strip.
-    painted.draw (g, prefix + "volume", volumeText,
-                  readout.withWidth (readout.getWidth() - readout.getWidth() / 2).toFloat().withTrimmedLeft (selectionInset + selectionLine),
+    const auto volumeArea = readout.withWidth (readout.getWidth() - readout.getWidth() / 2).toFloat();
+    painted.draw (g, prefix + "volume", volumeText, volumeArea.withTrimmedLeft (selectionInset + selectionLine),
                   juce::Font (std::max (9.0f, 0.16f * sw)), juce::Justification::centred);
 
     const float peak = ask (bridge.peakHold, 0.0f, i);

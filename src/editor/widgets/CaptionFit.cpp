@@ -77,8 +77,13 @@ void setDesignScale (juce::Component& control, float scale)
 
 float designScale (const juce::Component& control)
 {
-    const float scale = (float) control.getProperties().getWithDefault (scaleProperty, 1.0f);
-    return scale > 0.0f && std::isfinite (scale) ? scale : 1.0f;
+    for (const auto* c = &control; c != nullptr; c = c->getParentComponent())
+        if (const auto* scale = c->getProperties().getVarPointer (scaleProperty))
+        {
+            const float s = (float) *scale;
+            return s > 0.0f && std::isfinite (s) ? s : 1.0f;
+        }
+    return 1.0f;
 }
 
 void note (juce::Component& control, bool whole)

@@ -45,11 +45,13 @@ bool draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> are
     and justification, outline), its text fitted as above and noted on it. */
 void drawLabel (juce::Graphics& g, juce::Label& label, const juce::Font& font);
 
-/** The canvas scale the window's layout placed `control` at (1 unless set): a
-    font rule with limits in pixels (a smallest or largest height) takes them
-    as design pixels and multiplies them by it, so the caption scales with the
-    control. */
-void setDesignScale (juce::Component& control, float scale);
+/** The canvas scale a component's insides are drawn at: the window sets its
+    canvas scale on itself, a panel drawn in design units under the canvas
+    transform sets 1 on itself, and a control takes the scale of the nearest of
+    itself and its parents that has one (1 when none has). A font rule with
+    limits in pixels (a smallest or largest height) takes them as design pixels
+    and multiplies them by it, so the caption scales with its control. */
+void setDesignScale (juce::Component& component, float scale);
 float designScale (const juce::Component& control);
 
 /** Notes on `control` whether its caption was drawn whole at its last paint. */

@@ -48,10 +48,9 @@ void QuorvelExportPill::paintButton (juce::Graphics& g, bool highlighted, bool p
     const float split = std::min (bh, 0.5f * bh + u);
     g.setColour (juce::Colour (quorvelInk));
     const juce::Font font (13.0f * u, juce::Font::bold);
-    const bool firstWhole = QuorvelCaption::draw (g, line1, juce::Rectangle<float> (columnX, by, columnW, split).toNearestInt(),
-                                                  font, juce::Justification::bottomLeft, 0.7f);
-    const bool secondWhole = QuorvelCaption::draw (g, line2, juce::Rectangle<float> (columnX, by + split, columnW, bh - split).toNearestInt(),
-                                                   font, juce::Justification::topLeft, 0.7f);
+    const juce::Rectangle<float> upper (columnX, by, columnW, split), lower (columnX, by + split, columnW, bh - split);
+    const bool firstWhole = QuorvelCaption::draw (g, line1, upper.toNearestInt(), font, juce::Justification::bottomLeft, 0.7f);
+    const bool secondWhole = QuorvelCaption::draw (g, line2, lower.toNearestInt(), font, juce::Justification::topLeft, 0.7f);
     QuorvelCaption::note (*this, firstWhole && secondWhole);
 
     if (flashing)

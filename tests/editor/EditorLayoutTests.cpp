@@ -128,6 +128,20 @@ juce::String panelOf (const juce::String& key)
             return key.upToFirstOccurrenceOf (" ", false, false) + " " + panel;
     return {};
 }
+
+/** The panel component a listed key's control belongs to, or null for the window's own. */
+juce::Component* panelComponent (QuorvelAudioProcessorEditor& e, const juce::String& key)
+{
+    const auto panel = panelOf (key).fromFirstOccurrenceOf (" ", false, false);
+    const std::pair<const char*, juce::Component*> panels[] = {
+        { "eq.", &e.eqPanel }, { "transient.", &e.transientPanel }, { "sidechain.", &e.pumpPanel },
+        { "fx.", &e.fxPanel }, { "mixer.", e.mixer.get() },
+    };
+    for (const auto& [prefix, component] : panels)
+        if (panel == prefix)
+            return component;
+    return nullptr;
+}
 } // namespace
 
 TEST (EditorLayout, EveryControlSitsAtItsDesignPlaceTimesTheScaleAndShowsItsCaption)
@@ -167,8 +181,14 @@ TEST (EditorLayout, EveryControlSitsAtItsDesignPlaceTimesTheScaleAndShowsItsCapt
                          && std::abs (b.getRight() - expected.getRight()) <= within
                          && std::abs (b.getBottom() - expected.getBottom()) <= within)
                 << key << " at " << control.bounds.toString() << ", the design puts it at " << expected.toString();
-            if (panelOf (key).isNotEmpty())
+            if (auto* panel = panelComponent (e, key))
+            {
                 EXPECT_FALSE (control.bounds.isEmpty()) << key;
+                // Inside its panel (its edges may round a pixel past the panel's).
+                const auto area = e.getLocalArea (panel, panel->getLocalBounds());
+                EXPECT_TRUE (area.expanded (1).contains (control.bounds))
+                    << key << " at " << control.bounds.toString() << " leaves its panel " << area.toString();
+            }
             if (c.captionsWhole)
                 EXPECT_TRUE (control.fits) << key << " is cut";
         }

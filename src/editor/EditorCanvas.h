@@ -43,6 +43,15 @@ struct EditorCanvas
         return { x, y, right - x, bottom - y };
     }
 
+    /** The canvas as a component transform. A child whose bounds are its design
+        rectangle shows, under it, on that rectangle mapped (unrounded); its
+        insides are laid out, drawn and hit-tested in design units, so they keep
+        the design's proportions and fonts at every window size. */
+    juce::AffineTransform transform() const noexcept
+    {
+        return juce::AffineTransform::scale (scale).translated (originX, originY);
+    }
+
     /** Truncated origin and size, two pixels larger. */
     juce::Rectangle<int> pad2 (juce::Rectangle<float> d) const noexcept
     {

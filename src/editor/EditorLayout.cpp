@@ -1,12 +1,23 @@
 #include "editor/PluginEditor.h"
 
 // The layout: every child gets its design rectangle mapped through the canvas.
-// It also hides, at every run, the controls that exist only as command targets,
-// and forces the waveform grid, SNAP and SELECT mode back to their defaults.
+// The panels and the mixer instead keep their design rectangle as bounds and
+// take the canvas as their transform, so what they hold is laid out, drawn and
+// hit-tested in design units and scales with the window as one picture. The
+// layout also hides, at every run, the controls that exist only as command
+// targets, and forces the waveform grid, SNAP and SELECT mode back to their
+// defaults.
+
+void QuorvelAudioProcessorEditor::placeOnCanvas (juce::Component& panel, juce::Rectangle<int> design)
+{
+    QuorvelCaption::setDesignScale (panel, 1.0f); // its insides are drawn in design units
+    panel.setTransform (EditorCanvas (getWidth(), getHeight()).transform());
+    panel.setBounds (design);
+}
 
 void QuorvelAudioProcessorEditor::placeFxPanel()
 {
-    fxPanel.setBounds (designToPixels ({ 1530, 508, 214, 372 }));
+    placeOnCanvas (fxPanel, { 1530, 508, 214, 372 });
 }
 
 void QuorvelAudioProcessorEditor::resized()
@@ -16,9 +27,13 @@ void QuorvelAudioProcessorEditor::resized()
     const auto place = [&canvas] (juce::Component& c, float x, float y, float w, float h)
     { c.setBounds (canvas.map ({ x, y, w, h })); };
 
+    // The controls' font limits in pixels are design pixels: they scale with the
+    // canvas. Set before the boxes are placed, which sets their text's font.
+    QuorvelCaption::setDesignScale (*this, canvas.scale);
+
     notice.setBounds (getLocalBounds());
     if (mixer != nullptr)
-        place (*mixer, 12, 144, 1508, 506);
+        placeOnCanvas (*mixer, mixerDesign());
     rebuildArtworkCache();
 
     place (addPacksButton, 1615, 8, 125, 44);
@@ -67,6 +82,7 @@ void QuorvelAudioProcessorEditor::resized()
     place (fadeOutKnob, 411, 92, 118, 50);
     zoomLabel.setVisible (true);
     place (zoomLabel, 574, 111, 80, 19);
+    zoomLabel.setFont (juce::Font (13.0f * canvas.scale, juce::Font::bold));
     zoomSlider.setVisible (true);
     place (zoomSlider, 658, 110, 200, 20);
     place (generateAllButton, 1540, 150, 196, 198);
@@ -81,9 +97,9 @@ void QuorvelAudioProcessorEditor::resized()
     tuneChannelBox.setVisible (false);
     transposeBox.setVisible (false);
     tuneLockToggle.setVisible (false);
-    place (transientPanel, 220, 655, 400, 228);
-    place (eqPanel, 628, 655, 474, 228);
-    place (pumpPanel, 1110, 663, 212, 212);
+    placeOnCanvas (transientPanel, { 220, 655, 400, 228 });
+    placeOnCanvas (eqPanel, { 628, 655, 474, 228 });
+    placeOnCanvas (pumpPanel, { 1110, 663, 212, 212 });
     place (fxStrip, 1326, 655, 200, 230);
     placeFxPanel();
 

@@ -1,6 +1,7 @@
 #include "editor/Notice.h"
 
 #include "editor/DesktopOpen.h"
+#include "editor/widgets/CaptionFit.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -29,8 +30,8 @@ void LumbrantNotice::Btn::paintButton (juce::Graphics& g, bool highlighted, bool
     g.setColour (outlineColour);
     g.drawRoundedRectangle (r, corner, 2.0f);
     g.setColour (textColour);
-    g.setFont (juce::Font (0.4f * r.getHeight(), juce::Font::bold));
-    g.drawText (getButtonText(), r, juce::Justification::centred, true);
+    QuorvelCaption::note (*this, QuorvelCaption::draw (g, getButtonText(), r, juce::Font (0.4f * r.getHeight(), juce::Font::bold),
+                                                       juce::Justification::centred));
 }
 
 LumbrantNotice::LumbrantNotice()
@@ -155,11 +156,10 @@ void LumbrantNotice::paint (juce::Graphics& g)
 
         const auto header = juce::Rectangle<float> (c.getX(), c.getY(), c.getWidth(), bandH).reduced (16.0f * k, 0.0f);
         g.setColour (juce::Colour (0xffffc83d));
-        g.setFont (juce::Font (13.0f * k, juce::Font::bold));
-        g.drawText (juce::String ("LUMBRANT ") + LUMBRANT_VERSION_STRING, header, juce::Justification::centredLeft, true);
+        QuorvelCaption::draw (g, juce::String ("LUMBRANT ") + LUMBRANT_VERSION_STRING, header,
+                              juce::Font (13.0f * k, juce::Font::bold), juce::Justification::centredLeft);
         g.setColour (juce::Colour (0xffb9a6e8));
-        g.setFont (juce::Font (11.0f * k));
-        g.drawText ("by Ferrovale", header, juce::Justification::centredRight, true);
+        QuorvelCaption::draw (g, "by Ferrovale", header, juce::Font (11.0f * k), juce::Justification::centredRight);
     }
 
     // Badge.
@@ -171,8 +171,7 @@ void LumbrantNotice::paint (juce::Graphics& g)
         g.setColour (juce::Colour (warn ? 0xffffc83d : 0xff8ff5e8));
         g.drawRoundedRectangle (badge.reduced (k), 12.0f * k, 2.0f * k);
         g.setColour (juce::Colour (warn ? 0xff3a1400 : 0xff053a35));
-        g.setFont (juce::Font (30.0f * k, juce::Font::bold));
-        g.drawText (warn ? "!" : "i", badge, juce::Justification::centred, false);
+        QuorvelCaption::draw (g, warn ? "!" : "i", badge, juce::Font (30.0f * k, juce::Font::bold), juce::Justification::centred);
     }
 
     // Text column, clipped to the card above the buttons.

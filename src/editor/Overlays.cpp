@@ -3,6 +3,7 @@
 #include "editor/EditorClock.h"
 #include "editor/PluginEditor.h"
 #include "editor/art/LogoSprites.h"
+#include "editor/widgets/CaptionFit.h"
 
 // What lies above the child widgets: the feedback of the two drag gestures
 // between rows, the logo pulsing with the beat, the sprites, a peak pill per
@@ -62,8 +63,7 @@ void labelAt (juce::Graphics& g, juce::Point<int> p, float width, juce::Colour c
     g.fillRoundedRectangle (box, 5.0f);
     g.setColour (colour);
     g.drawRoundedRectangle (box, 5.0f, 1.2f);
-    g.setFont (juce::Font (10.5f, juce::Font::bold));
-    g.drawText (text, box, juce::Justification::centred, true);
+    QuorvelCaption::draw (g, text, box, juce::Font (10.5f, juce::Font::bold), juce::Justification::centred);
 }
 
 juce::Rectangle<float> rowBand (const EditorCanvas& c, int row)
@@ -184,8 +184,7 @@ void QuorvelAudioProcessorEditor::paintPeakPills (juce::Graphics& g, float s)
             g.drawRoundedRectangle (juce::Rectangle<float> (295.5f, y + 1.5f, 57.0f, 15.0f) * s, 4.0f * s, s);
         }
         g.setColour (clipped ? juce::Colour (0xff0b0907) : c.brighter (0.25f));
-        g.setFont (font);
-        g.drawText (peakText (db), pill, juce::Justification::centred, false);
+        paintedCaptions.draw (g, "row" + juce::String (r) + ".peak", peakText (db), pill, font, juce::Justification::centred);
     }
 }
 
@@ -241,11 +240,9 @@ void QuorvelAudioProcessorEditor::paintMasterMeter (juce::Graphics& g, float s)
     }
 
     g.setColour (juce::Colour (masterPeakDb >= -0.05f ? meterRed : meterYellow));
-    g.setFont (juce::Font (10.5f * s, juce::Font::bold));
-    g.drawText (peakText (masterPeakDb), juce::Rectangle<float> (1708.0f, 465.0f, 32.0f, 13.0f) * s,
-                juce::Justification::centred, false);
+    paintedCaptions.draw (g, "master.peak", peakText (masterPeakDb), juce::Rectangle<float> (1708.0f, 465.0f, 32.0f, 13.0f) * s,
+                          juce::Font (10.5f * s, juce::Font::bold), juce::Justification::centred);
     g.setColour (juce::Colour (0xffc9a86a));
-    g.setFont (juce::Font (7.5f * s, juce::Font::bold));
-    g.drawText ("PEAK dB", juce::Rectangle<float> (1708.0f, 478.0f, 32.0f, 10.0f) * s, juce::Justification::centred,
-                false);
+    paintedCaptions.draw (g, "master.peak.caption", "PEAK dB", juce::Rectangle<float> (1708.0f, 478.0f, 32.0f, 10.0f) * s,
+                          juce::Font (7.5f * s, juce::Font::bold), juce::Justification::centred);
 }

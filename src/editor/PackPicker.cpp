@@ -1,5 +1,7 @@
 #include "editor/PackPicker.h"
 
+#include "editor/widgets/CaptionFit.h"
+
 PackPicker::PackPicker (const juce::StringArray& n, std::vector<int> o, const std::vector<int>& t)
     : names (n), order (std::move (o)), ticked (t.begin(), t.end())
 {
@@ -105,8 +107,8 @@ void PackPicker::paintListBoxItem (int row, juce::Graphics& g, int width, int he
     }
 
     g.setColour (juce::Colours::white);
-    g.setFont (13.5f);
-    g.drawText (names[pack], 28, 0, width - 34, height, juce::Justification::centredLeft, true);
+    QuorvelCaption::draw (g, names[pack], juce::Rectangle<int> (28, 0, width - 34, height), juce::Font (13.5f),
+                          juce::Justification::centredLeft);
 }
 
 void PackPicker::listBoxItemClicked (int row, const juce::MouseEvent& event)

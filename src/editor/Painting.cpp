@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "editor/art/MascotArt.h"
+#include "editor/widgets/CaptionFit.h"
 
 // What lies beneath the child widgets: a dark fill, the artwork scaled to the
 // canvas, the mascots, a glow and outline per row, the waveform strips and the
@@ -217,12 +218,12 @@ void QuorvelAudioProcessorEditor::paintHeader (juce::Graphics& g, float s)
     for (int i = 0; i < 6; ++i)
     {
         g.setColour (juce::Colour (0xffa890d8));
-        g.setFont (labelFont);
-        g.drawText (labels[i], juce::Rectangle<float> (xs[i], 13.0f, ws[i], 12.0f) * s,
-                    juce::Justification::centredLeft, false);
+        paintedCaptions.draw (g, "info." + juce::String (labels[i]), labels[i],
+                              juce::Rectangle<float> (xs[i], 13.0f, ws[i], 12.0f) * s, labelFont,
+                              juce::Justification::centredLeft);
         g.setColour (i == 0 ? juce::Colour (laneRgb[(size_t) r]).darker (0.25f) : juce::Colour (0xfff0e8ff));
-        g.setFont (valueFont);
-        g.drawFittedText (values[i], (juce::Rectangle<float> (xs[i], 26.0f, ws[i], 22.0f) * s).toNearestInt(),
-                          juce::Justification::centredLeft, 1);
+        // A value (a sample's name) may be longer than any box: it is cut when it must be.
+        QuorvelCaption::draw (g, values[i], (juce::Rectangle<float> (xs[i], 26.0f, ws[i], 22.0f) * s).toNearestInt(), valueFont,
+                              juce::Justification::centredLeft, 0.0f);
     }
 }

@@ -64,7 +64,7 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
     mixer = std::make_unique<QuorvelMixer> (makeMixerBridge());
     mixer->setInterceptsMouseClicks (true, true);
     addChildComponent (*mixer);
-    mixer->setBounds (designToPixels ({ 12, 144, 1508, 506 }));
+    placeOnCanvas (*mixer, mixerDesign());
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);

@@ -53,6 +53,7 @@
 #include "editor/panels/PumpPanel.h"
 #include "editor/panels/TransientPanel.h"
 #include "editor/widgets/AnimatedButton.h"
+#include "editor/widgets/CaptionFit.h"
 #include "editor/widgets/Dial.h"
 #include "editor/widgets/DragButton.h"
 #include "editor/widgets/ExportPill.h"
@@ -80,6 +81,8 @@ public:
     static constexpr int startWidth = 1536, startHeight = 787;
     static constexpr int minWidth = 1000, minHeight = 513;
     static constexpr int maxWidth = 5120, maxHeight = 2880;
+    /** Where the mixer covers the rows, on the design canvas. */
+    static juce::Rectangle<int> mixerDesign() noexcept { return { 12, 144, 1508, 506 }; }
     static constexpr int editorTimerHz = 30;
     static constexpr int rowCount = QuorvelAudioProcessor::laneCount;
 
@@ -191,6 +194,9 @@ public:
     //==============================================================================
     // Layout and painting.
     void placeFxPanel();
+    /** Puts a panel (or the mixer) on its design rectangle under the canvas
+        transform: its bounds stay the design rectangle at every window size. */
+    void placeOnCanvas (juce::Component& panel, juce::Rectangle<int> design);
     void rebuildArtworkCache();
     void paintMascots (juce::Graphics& g);
     juce::Rectangle<int> designToPixels (juce::Rectangle<float> design) const
@@ -228,6 +234,11 @@ private:
 
 public:
     QuorvelAudioProcessor& processorRef;
+
+    // The captions the window paints itself (the active channel's info labels,
+    // the rows' and MASTER's peak readouts), as last painted, in pixels from the
+    // canvas's whole-pixel origin (where the painting starts).
+    QuorvelCaption::Painted paintedCaptions;
 
     //==============================================================================
     // Top bar.

@@ -24,6 +24,16 @@ public:
     /** DejaVu Sans Bold for bold fonts, DejaVu Sans for every other font. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
+    /** The framework's button and label texts, on one line and fitted to their
+        box (CaptionFit) instead of wrapped or cut. */
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
+    void drawLabel (juce::Graphics& g, juce::Label& label) override;
+    /** The framework's button and box fonts, their 16 px limit taken as design
+        pixels (CaptionFit's designScale). */
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+
     const juce::Typeface::Ptr& regularTypeface() const noexcept { return regular; }
     const juce::Typeface::Ptr& boldTypeface() const noexcept { return bold; }
 

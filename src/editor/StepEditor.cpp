@@ -1,6 +1,7 @@
 #include "editor/StepEditor.h"
 
 #include "editor/PluginEditor.h"
+#include "editor/widgets/CaptionFit.h"
 
 namespace
 {
@@ -77,12 +78,13 @@ void StepMatrix::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (background));
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (13.0f, juce::Font::bold));
+    const juce::Font font (13.0f, juce::Font::bold);
     for (int r = 0; r < rows; ++r)
-        g.drawText (rowLabels[(size_t) r], 8, 54 + 37 * r, 78, 30, juce::Justification::centredLeft, true);
+        QuorvelCaption::draw (g, rowLabels[(size_t) r], juce::Rectangle<int> (8, 54 + 37 * r, 78, 30), font,
+                              juce::Justification::centredLeft);
     g.setColour (juce::Colours::yellow);
-    g.drawText ("BAR 1", 92, 35, 480, 16, juce::Justification::centred);
-    g.drawText ("BAR 2", 588, 35, 480, 16, juce::Justification::centred);
+    QuorvelCaption::draw (g, "BAR 1", juce::Rectangle<int> (92, 35, 480, 16), font, juce::Justification::centred);
+    QuorvelCaption::draw (g, "BAR 2", juce::Rectangle<int> (588, 35, 480, 16), font, juce::Justification::centred);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "editor/UpdateBanner.h"
 
 #include "editor/DesktopOpen.h"
+#include "editor/widgets/CaptionFit.h"
 
 namespace LumbrantUpdate
 {
@@ -73,27 +74,25 @@ void Banner::paint (juce::Graphics& g)
     text.setWidth (juce::jmax (0.0f, text.getWidth()));
     text.setHeight (juce::jmax (0.0f, text.getHeight()));
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (17.0f * f, juce::Font::bold));
-    g.drawFittedText ("NEW VERSION AVAILABLE", text.removeFromTop (juce::jmin (text.getHeight(), 24.0f * f)).toNearestInt(),
-                      juce::Justification::centred, 1, 0.6f);
-    g.setFont (juce::Font (12.5f * f, juce::Font::bold));
-    g.drawFittedText ("LUMBRANT " + versionText + "  -  NOVA VERSAO DISPONIVEL",
-                      text.removeFromTop (juce::jmin (text.getHeight(), 18.0f * f)).toNearestInt(),
-                      juce::Justification::centred, 1, 0.6f);
+    QuorvelCaption::draw (g, "NEW VERSION AVAILABLE", text.removeFromTop (juce::jmin (text.getHeight(), 24.0f * f)).toNearestInt(),
+                          juce::Font (17.0f * f, juce::Font::bold), juce::Justification::centred, 0.6f);
+    QuorvelCaption::draw (g, "LUMBRANT " + versionText + "  -  NOVA VERSAO DISPONIVEL",
+                          text.removeFromTop (juce::jmin (text.getHeight(), 18.0f * f)).toNearestInt(),
+                          juce::Font (12.5f * f, juce::Font::bold), juce::Justification::centred, 0.6f);
 
     const auto download = geometry.download.toFloat();
     g.setColour (juce::Colour (downloadHover ? 0xffffffff : 0xfff4ece6));
     g.fillRoundedRectangle (download, download.getHeight() / 2.0f);
     g.setColour (juce::Colour (0xffb0120e));
-    g.setFont (juce::Font (0.46f * download.getHeight(), juce::Font::bold));
-    g.drawText ("DOWNLOAD / BAIXAR", download, juce::Justification::centred, true);
+    QuorvelCaption::draw (g, "DOWNLOAD / BAIXAR", download, juce::Font (0.46f * download.getHeight(), juce::Font::bold),
+                          juce::Justification::centred);
 
     const auto later = geometry.later.toFloat();
     const auto ink = juce::Colours::white.withAlpha (laterHover ? 1.0f : 0.8f);
     g.setColour (ink);
     g.drawRoundedRectangle (later.reduced (1.0f), later.getHeight() / 2.0f, 1.6f * f);
-    g.setFont (juce::Font (0.42f * later.getHeight(), juce::Font::bold));
-    g.drawText ("LATER / DEPOIS", later, juce::Justification::centred, true);
+    QuorvelCaption::draw (g, "LATER / DEPOIS", later, juce::Font (0.42f * later.getHeight(), juce::Font::bold),
+                          juce::Justification::centred);
 }
 
 void Banner::hover (juce::Point<int> position)

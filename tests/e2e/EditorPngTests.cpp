@@ -67,6 +67,7 @@ TEST (EditorPng, RefusesBadRequestsAndAMissingDisplay)
         { { "--editor-png", "a.png", "--size", "10x" }, {}, "--size needs a window size", 2, true },
         { { "--editor-png", "a.png", "--show", "banana" }, {}, "--show needs one of", 2, true },
         { { "--size", "800x400" }, {}, "go with --editor-png", 2, true },
+        { { "--list-controls" }, {}, "go with --editor-png", 2, true },
         { { "--editor-png", "a.png", "--export-wav", "a.wav" }, {}, "cannot be combined with --export-wav", 2, true },
         { { "--editor-png", "a.png" }, { "-u", "DISPLAY" }, "xvfb-run -a", 1, false },
     };

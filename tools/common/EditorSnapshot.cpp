@@ -1,5 +1,6 @@
 #include "common/EditorSnapshot.h"
 
+#include "common/ControlList.h"
 #include "editor/EditorClock.h"
 #include "library/FileReplace.h"
 
@@ -30,10 +31,6 @@ juce::Component* alwaysShownPanel (QuorvelAudioProcessorEditor& editor, const ju
 }
 } // namespace
 
-
-namespace
-{
-/** Opens what --show names as a user would; the shown component, or null. */
 juce::Component* openShown (QuorvelAudioProcessorEditor& editor, const juce::String& show)
 {
     if (show == "mixer")
@@ -56,7 +53,6 @@ juce::Component* openShown (QuorvelAudioProcessorEditor& editor, const juce::Str
     }
     return alwaysShownPanel (editor, show);
 }
-} // namespace
 
 void clickThroughPeer (juce::Component& component, juce::Point<int> at, juce::ModifierKeys modifiers)
 {
@@ -341,6 +337,13 @@ int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, do
         const auto r = window.editor().getLocalArea (shown, shown->getLocalBounds());
         out << "panel " << request.show.upToFirstOccurrenceOf (":", false, false) << ": " << r.getX() << " " << r.getY()
             << " " << r.getWidth() << " " << r.getHeight() << std::endl;
+    }
+    if (request.listControls)
+    {
+        // The captions report what was painted: a dialog's picture left the window unpainted.
+        if (pictured != &window.editor())
+            snapshot (window.editor());
+        printControls (listControls (window.editor()), out);
     }
     out << "editor png: " << shownName << " " << image.getWidth() << "x" << image.getHeight() << std::endl;
     return 0;

@@ -30,10 +30,15 @@ struct Request
     juce::String show;     // a panel or dialog to open first; empty for none
     int selectRow = -1;    // screen row to select first; -1 for none
     juce::File updateDocument; // answers the update check with this file's text; none: no check
+    bool listControls = false; // print the window's visible controls after the picture (ControlList)
 };
 
 /** The names --show accepts. */
 const juce::StringArray& showNames();
+
+/** Opens what --show names as a user would (a panel or the mixer; the fixed
+    panels need nothing); the shown component, or null. */
+juce::Component* openShown (QuorvelAudioProcessorEditor& editor, const juce::String& show);
 
 /** Empty when windows can be opened on an X display; otherwise the reason,
     naming `xvfb-run -a` as the way to run without a desktop. */
@@ -110,7 +115,7 @@ private:
 /** The --editor-png job, on a processor whose GENERATE ALL was served: opens
     the editor at the requested size, plays and ticks `request.ticks` frames on
     a manual editor clock, writes the PNG and prints "editor png: <shownName>
-    WxH" to `out`. Returns the process exit code (1 with a message on `err`). */
+    WxH" to `out`, after the window's controls when the request lists them. Returns the process exit code (1 with a message on `err`). */
 int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, double bpm, double sampleRate,
                     int blockSize, const juce::File& file, const juce::String& shownName, std::ostream& out,
                     std::ostream& err);

@@ -325,6 +325,14 @@ const std::vector<OptionRow>& optionTable()
           {
               return parseWhole (v, 0, 8, o.editor.selectRow) ? juce::String() : "--select-row needs a row from 0 to 8";
           } },
+        { "--list-controls", nullptr,
+          "with --editor-png, print every visible control of the window and the shown panel: \"control NAME x y w h "
+          "fits=0|1\" in window pixels, fits=1 when its caption is drawn whole",
+          [] (const juce::String&, Options& o)
+          {
+              o.editor.listControls = true;
+              return juce::String();
+          } },
         { "--ticks", "N", "window timer ticks of 1/30 s of the groove before the --editor-png picture (default 30)",
           [] (const juce::String& v, Options& o)
           {
@@ -399,8 +407,9 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
     if (options.editorPngName.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))
         return "--editor-png writes a picture instead of the render: it cannot be combined with --export-wav or --export-midi";
     if (options.editorPngName.isEmpty()
-        && (args.contains ("--size") || args.contains ("--show") || args.contains ("--select-row") || args.contains ("--ticks")))
-        return "--size, --show, --select-row and --ticks go with --editor-png";
+        && (args.contains ("--size") || args.contains ("--show") || args.contains ("--select-row") || args.contains ("--ticks")
+            || args.contains ("--list-controls")))
+        return "--size, --show, --select-row, --ticks and --list-controls go with --editor-png";
     if (options.hasEditorActions() && (options.vst3Bundle.isNotEmpty() || options.editorPngName.isNotEmpty()))
         return "--bounce, --copy-audio and --export-stems run in-process on their own, without --vst3 or --editor-png";
     if (args.contains ("--linger") && options.copyLane == Options::noLane)

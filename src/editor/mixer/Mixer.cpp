@@ -36,7 +36,17 @@ float meterPosition (float level) noexcept
 }
 
 const char* const headerText =
-    "MIXER  -  Tab para voltar  -  duplo clique no fader = 0 dB  -  clique no PICO (dB) zera, no titulo zera todos";
+    "MIXER  -  Tab to go back  -  double-click a fader = 0 dB  -  click a PEAK (dB) to reset it, the title to reset all";
+
+// The selected strip's outline: drawn on the strip inset by `selectionInset`,
+// `selectionLine` wide. The volume readout keeps clear of it.
+constexpr float selectionInset = 1.0f, selectionLine = 2.2f;
+
+/** The name a strip's painted controls are listed under. */
+juce::String stripName (int strip)
+{
+    return strip == QuorvelMixer::masterStrip ? juce::String ("master.") : "row" + juce::String (strip) + ".";
+}
 } // namespace
 
 struct QuorvelMixer::Layout
@@ -293,9 +303,8 @@ void QuorvelMixer::paint (juce::Graphics& g)
     const int W = getWidth(), H = getHeight();
     g.fillAll (juce::Colour (0xff100a18));
     g.setColour (juce::Colour (0xffe8dcc4));
-    g.setFont (juce::Font (std::max (12.0f, 0.028f * (float) H), juce::Font::bold));
-    g.drawText (headerText, juce::Rectangle<int> (0, 0, W, std::min (H, nearestEven (0.07 * H))),
-                juce::Justification::centred, true);
+    painted.draw (g, "header", headerText, juce::Rectangle<int> (0, 0, W, std::min (H, nearestEven (0.07 * H))),
+                  juce::Font (std::max (12.0f, 0.028f * (float) H), juce::Font::bold), juce::Justification::centred);
     for (int i = 0; i < stripCount; ++i)
         paintStrip (g, i);
 }
@@ -307,6 +316,7 @@ void QuorvelMixer::paintStrip (juce::Graphics& g, int i)
     const auto sf = s.toFloat();
     const float sw = (float) s.getWidth();
     const auto bold = [] (float h) { return juce::Font (h, juce::Font::bold); };
+    const auto prefix = stripName (i);
 
     g.setColour (juce::Colour (0xff1c1230));
     g.fillRoundedRectangle (sf, 8.0f);
@@ -315,10 +325,11 @@ void QuorvelMixer::paintStrip (juce::Graphics& g, int i)
                             std::max (0.0f, sf.getHeight() - 1.0f), 8.0f, 1.4f);
 
     g.setColour (c.brighter (0.3f));
-    g.setFont (bold (std::max (9.0f, 0.17f * sw)));
-    g.drawText (ask (bridge.name, juce::String(), i), rowTop (i, 0), juce::Justification::centred, true);
+    painted.draw (g, prefix + "name", ask (bridge.name, juce::String(), i), rowTop (i, 0), bold (std::max (9.0f, 0.17f * sw)),
+                  juce::Justification::centred);
 
     // Fader.
+    painted.note (prefix + "fader", faderArea (i));
     const auto f = faderArea (i).toFloat();
     const float volume = ask (bridge.getVolume, 0.0f, i);
     const float p = std::clamp (std::isfinite (volume) ? volume : 0.0f, 0.0f, 1.0f);
@@ -351,12 +362,13 @@ void QuorvelMixer::paintStrip (juce::Graphics& g, int i)
     // Readouts.
     const auto readout = rowBottom (i, 0);
     g.setColour (juce::Colour (0xffe8dcc4));
-    g.setFont (juce::Font (std::max (9.0f, 0.16f * sw)));
     const auto volumeText = p < 0.004f ? juce::String ("-inf dB")
                                        : juce::String (20.0f * std::log10 (knobPositionToGain (p)), 1) + " dB";
-    // Squeezed rather than cut: at the design size "-10.0 dB" is wider than half a strip.
-    g.drawFittedText (volumeText, readout.withWidth (readout.getWidth() - readout.getWidth() / 2),
-                      juce::Justification::centred, 1, 0.6f);
+    // Inside the selected strip's outline, and shrunk rather than cut: at the
+    // design size "-10.0 dB" is wider than half a strip.
+    const auto volumeArea = readout.withWidth (readout.getWidth() - readout.getWidth() / 2).toFloat();
+    painted.draw (g, prefix + "volume", volumeText, volumeArea.withTrimmedLeft (selectionInset + selectionLine),
+                  juce::Font (std::max (9.0f, 0.16f * sw)), juce::Justification::centred);
 
     const float peak = ask (bridge.peakHold, 0.0f, i);
     float peakDb = peak > 0.0f && std::isfinite (peak) ? 20.0f * std::log10 (peak) : -100.0f;
@@ -367,34 +379,35 @@ void QuorvelMixer::paintStrip (juce::Graphics& g, int i)
     g.setColour (juce::Colour (over ? 0xffe0301f : 0xff05030a));
     g.fillRoundedRectangle (peakArea.reduced (3, 2).toFloat(), 3.0f);
     g.setColour (over ? juce::Colours::white : juce::Colour (peakDb > -3.0f ? 0xffffd24a : 0xff7df3a8));
-    g.setFont (bold (std::max (9.0f, 0.15f * sw)));
-    g.drawText (peakDb <= -99.0f ? juce::String ("-inf") : juce::String (peakDb, 1), peakArea, juce::Justification::centred,
-                true);
+    painted.draw (g, prefix + "peak", peakDb <= -99.0f ? juce::String ("-inf") : juce::String (peakDb, 1), peakArea,
+                  bold (std::max (9.0f, 0.15f * sw)), juce::Justification::centred);
 
     if (i == masterStrip)
         return;
 
-    const auto paintButton = [&g, &bold] (juce::Rectangle<int> r, const juce::String& text, bool lit, juce::Colour colour)
+    const auto paintButton = [&] (juce::Rectangle<int> r, const char* name, const juce::String& text, bool lit,
+                                  juce::Colour colour)
     {
         g.setColour (lit ? colour : juce::Colour (0xff2c2142));
         g.fillRoundedRectangle (r.toFloat(), 4.0f);
         g.setColour (lit ? juce::Colours::black : juce::Colour (0xffb9a88a));
-        g.setFont (bold (std::max (8.0f, 0.5f * (float) r.getHeight())));
-        g.drawText (text, r, juce::Justification::centred, true);
+        painted.draw (g, prefix + name, text, r, bold (std::max (8.0f, 0.5f * (float) r.getHeight())),
+                      juce::Justification::centred);
     };
     const bool on = ask (bridge.isOn, false, i);
-    paintButton (button (rowTop (i, 1), 3, 0), "M", ask (bridge.isMuted, false, i), juce::Colour (0xffff5a4a));
-    paintButton (button (rowTop (i, 1), 3, 1), "S", ask (bridge.isSoloed, false, i), juce::Colour (0xffffd24a));
-    paintButton (button (rowTop (i, 1), 3, 2), "HOLD", ask (bridge.isHeld, false, i), juce::Colour (0xff59f0a0));
-    paintButton (button (rowTop (i, 2), 2, 0), "GENERATE", true, c.darker (0.35f));
-    paintButton (button (rowTop (i, 2), 2, 1), on ? "ON" : "OFF", on, c);
-    paintButton (button (rowBottom (i, 2), 3, 0), "UNDO", false, c);
-    paintButton (button (rowBottom (i, 2), 3, 1), "REDO", false, c);
-    paintButton (button (rowBottom (i, 2), 3, 2), "FLIP", true, juce::Colour (0xffffe14a));
-    paintButton (button (rowBottom (i, 1), 2, 0), "MIDI", false, c);
-    paintButton (button (rowBottom (i, 1), 2, 1), "DRAG", true, c.darker (0.2f));
+    paintButton (button (rowTop (i, 1), 3, 0), "M", "M", ask (bridge.isMuted, false, i), juce::Colour (0xffff5a4a));
+    paintButton (button (rowTop (i, 1), 3, 1), "S", "S", ask (bridge.isSoloed, false, i), juce::Colour (0xffffd24a));
+    paintButton (button (rowTop (i, 1), 3, 2), "HOLD", "HOLD", ask (bridge.isHeld, false, i), juce::Colour (0xff59f0a0));
+    paintButton (button (rowTop (i, 2), 2, 0), "GENERATE", "GENERATE", true, c.darker (0.35f));
+    paintButton (button (rowTop (i, 2), 2, 1), "ONOFF", on ? "ON" : "OFF", on, c);
+    paintButton (button (rowBottom (i, 2), 3, 0), "UNDO", "UNDO", false, c);
+    paintButton (button (rowBottom (i, 2), 3, 1), "REDO", "REDO", false, c);
+    paintButton (button (rowBottom (i, 2), 3, 2), "FLIP", "FLIP", true, juce::Colour (0xffffe14a));
+    paintButton (button (rowBottom (i, 1), 2, 0), "MIDI", "MIDI", false, c);
+    paintButton (button (rowBottom (i, 1), 2, 1), "DRAG", "DRAG", true, c.darker (0.2f));
 
     // Pan slider.
+    painted.note (prefix + "pan", panTrack (i));
     const auto t = panTrack (i).toFloat();
     const float cy = t.getY() + t.getHeight() / 2.0f, tx = t.getX() + t.getWidth() / 2.0f;
     const float pan = std::clamp (ask (bridge.getPan, 0.0f, i), -1.0f, 1.0f);
@@ -408,15 +421,17 @@ void QuorvelMixer::paintStrip (juce::Graphics& g, int i)
     g.setColour (juce::Colour (0xfff3ead8));
     g.fillEllipse (px - 6.0f, cy - 6.0f, 12.0f, 12.0f);
     g.setColour (juce::Colour (0xffb9a88a));
-    g.setFont (juce::Font (std::max (8.0f, 0.8f * t.getHeight())));
-    g.drawText ("L", juce::Rectangle<float> (t.getX() - 9.0f, t.getY(), 10.0f, t.getHeight()), juce::Justification::centred, false);
-    g.drawText ("R", juce::Rectangle<float> (t.getRight() + 1.0f, t.getY(), 10.0f, t.getHeight()),
-                juce::Justification::centred, false);
+    const juce::Font sideFont (std::max (8.0f, 0.8f * t.getHeight()));
+    QuorvelCaption::draw (g, "L", juce::Rectangle<float> (t.getX() - 9.0f, t.getY(), 10.0f, t.getHeight()), sideFont,
+                          juce::Justification::centred);
+    QuorvelCaption::draw (g, "R", juce::Rectangle<float> (t.getRight() + 1.0f, t.getY(), 10.0f, t.getHeight()), sideFont,
+                          juce::Justification::centred);
 
     if (ask (bridge.isSelected, false, i))
     {
         g.setColour (juce::Colour (0xfffff3c4).withAlpha (0.9f));
-        g.drawRoundedRectangle (sf.getX() + 1.0f, sf.getY() + 1.0f, std::max (0.0f, sf.getWidth() - 2.0f),
-                                std::max (0.0f, sf.getHeight() - 2.0f), 8.0f, 2.2f);
+        g.drawRoundedRectangle (sf.getX() + selectionInset, sf.getY() + selectionInset,
+                                std::max (0.0f, sf.getWidth() - 2.0f * selectionInset),
+                                std::max (0.0f, sf.getHeight() - 2.0f * selectionInset), 8.0f, selectionLine);
     }
 }

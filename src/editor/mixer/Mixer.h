@@ -13,6 +13,8 @@
 // Threads: message thread only. The meter timer (40 Hz) runs only while the
 // mixer is visible; the bridge's getters read processor atomics without a lock.
 
+#include "editor/widgets/CaptionFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -84,6 +86,10 @@ public:
     int panRow = -1;
     int dragRow = -1;
     juce::Point<int> dragStart;
+
+    // What the last paint drew: every button, readout, fader and pan slider of
+    // every strip under "row<N>." or "master.", and the header.
+    QuorvelCaption::Painted painted;
 
 private:
     struct Layout;

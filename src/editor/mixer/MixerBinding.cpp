@@ -139,7 +139,7 @@ void QuorvelAudioProcessorEditor::toggleMixer()
     if (mixer == nullptr)
         return;
     const bool wasVisible = mixer->isVisible();
-    mixer->setBounds (designToPixels ({ 12, 144, 1508, 506 }));
+    placeOnCanvas (*mixer, mixerDesign());
     mixer->setVisible (! wasVisible);
     mixButton.setToggleState (! wasVisible, juce::dontSendNotification);
     if (! wasVisible)

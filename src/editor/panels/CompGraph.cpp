@@ -1,5 +1,7 @@
 #include "editor/panels/CompGraph.h"
 
+#include "editor/widgets/CaptionFit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -179,11 +181,11 @@ void QuorvelCompGraph::paint (juce::Graphics& g)
     }
 
     g.setColour (juce::Colour (0xffe8dcc4));
-    g.setFont (juce::Font (tall ? 9.0f : 8.0f));
     float textY = yOf (threshold) - 12.0f;
     textY = textY < top ? top : std::min (textY, bottom - 11.0f);
-    g.drawText ("THR " + juce::String (threshold, 1) + " dB", juce::Rectangle<float> (left + 7.0f, textY, 80.0f, 11.0f),
-                juce::Justification::centredLeft, false);
+    bool whole = QuorvelCaption::draw (g, "THR " + juce::String (threshold, 1) + " dB",
+                                       juce::Rectangle<float> (left + 7.0f, textY, 80.0f, 11.0f),
+                                       juce::Font (tall ? 9.0f : 8.0f), juce::Justification::centredLeft);
 
     if (tall)
     {
@@ -205,10 +207,11 @@ void QuorvelCompGraph::paint (juce::Graphics& g)
     if (tall)
     {
         g.setColour (juce::Colour (0xffe8dcc4));
-        g.setFont (juce::Font (8.5f));
-        g.drawText (sideText(), juce::Rectangle<float> (barX - 6.0f, top + bh + 1.0f, bw + 12.0f, 11.0f),
-                    juce::Justification::centred, false);
+        whole = QuorvelCaption::draw (g, sideText(), juce::Rectangle<float> (barX - 6.0f, top + bh + 1.0f, bw + 12.0f, 11.0f),
+                                      juce::Font (8.5f), juce::Justification::centred)
+             && whole;
     }
+    QuorvelCaption::note (*this, whole);
 
     g.setColour (juce::Colour (0xff3a3a3a));
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (0.0f, (float) W - 1.0f), std::max (0.0f, (float) H - 1.0f), 3.0f, 1.0f);

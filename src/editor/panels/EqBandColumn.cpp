@@ -1,5 +1,7 @@
 #include "editor/panels/EqBandColumn.h"
 
+#include "editor/widgets/CaptionFit.h"
+
 #include <algorithm>
 
 namespace EqBandChoice
@@ -201,9 +203,9 @@ void QuorvelEqBandColumn::paint (juce::Graphics& g)
     }
 
     g.setColour (on ? juce::Colours::white : juce::Colour (0xffb49ce0));
-    g.setFont (juce::Font (12.0f, juce::Font::bold));
-    g.drawText (juce::String (bandNumber), juce::Rectangle<float> (square.getX() + 17.0f, square.getY() - 2.0f, 20.0f, 16.0f),
-                juce::Justification::centredLeft, false);
+    const juce::Rectangle<float> numberArea (square.getX() + 17.0f, square.getY() - 2.0f, 20.0f, 16.0f);
+    QuorvelCaption::note (*this, QuorvelCaption::draw (g, juce::String (bandNumber), numberArea, juce::Font (12.0f, juce::Font::bold),
+                                                       juce::Justification::centredLeft));
 }
 
 void QuorvelEqBandColumn::mouseDown (const juce::MouseEvent& e)

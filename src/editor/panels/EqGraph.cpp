@@ -135,8 +135,8 @@ void QuorvelEqPanel::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     backdrop.paint (g, bounds, 8.0f, juce::Colour (0xffe0620f));
     g.setColour (lightText);
-    g.setFont (juce::Font (15.0f, juce::Font::bold));
-    g.drawText ("EQ", juce::Rectangle<float> (12.0f, 6.0f, 34.0f, 22.0f), juce::Justification::centredLeft, false);
+    painted.draw (g, "title", "EQ", juce::Rectangle<float> (12.0f, 6.0f, 34.0f, 22.0f), juce::Font (15.0f, juce::Font::bold),
+                  juce::Justification::centredLeft);
 
     const auto a = graphArea;
     const float gx = a.getX(), gy = a.getY(), gw = a.getWidth(), gh = a.getHeight();
@@ -246,11 +246,11 @@ void QuorvelEqPanel::paint (juce::Graphics& g)
 
     const auto& s = bands[(size_t) selectedBand];
     g.setColour (lightText);
-    g.setFont (juce::Font (10.5f, juce::Font::bold));
-    g.drawText (currentChannelName() + "  " + setLabel (currentSet) + "   BAND " + juce::String (selectedBand + 1) + " "
-                    + typeLabel (s.type) + "   " + frequencyText (s.freq) + "   " + gainText (s.gain) + " dB   Q "
-                    + juce::String (s.q, 2),
-                infoArea, juce::Justification::centredLeft, true);
+    painted.draw (g, "info",
+                  currentChannelName() + "  " + setLabel (currentSet) + "   BAND " + juce::String (selectedBand + 1) + " "
+                      + typeLabel (s.type) + "   " + frequencyText (s.freq) + "   " + gainText (s.gain) + " dB   Q "
+                      + juce::String (s.q, 2),
+                  infoArea, juce::Font (10.5f, juce::Font::bold), juce::Justification::centredLeft);
     paintCaptions (g);
 }
 
@@ -266,11 +266,11 @@ void QuorvelEqPanel::paintCaptions (juce::Graphics& g)
         auto area = captionAreas[(size_t) k];
         const auto upper = area.removeFromTop (area.getHeight() / 2);
         g.setColour (juce::Colour (colours[k]));
-        g.setFont (juce::Font (11.0f, juce::Font::bold));
-        g.drawText (names[k], upper, juce::Justification::centredBottom, false);
+        painted.draw (g, juce::String (names[k]) + ".caption", names[k], upper, juce::Font (11.0f, juce::Font::bold),
+                      juce::Justification::centredBottom);
         g.setColour (lightText);
-        g.setFont (juce::Font (11.5f, juce::Font::bold));
-        g.drawText (values[k], area, juce::Justification::centredTop, false);
+        painted.draw (g, juce::String (names[k]) + ".value", values[k], area, juce::Font (11.5f, juce::Font::bold),
+                      juce::Justification::centredTop);
     }
 }
 

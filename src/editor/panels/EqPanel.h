@@ -21,6 +21,7 @@
 #include "editor/panels/EqBandColumn.h"
 #include "editor/panels/LaneGuard.h"
 #include "editor/panels/PanelLooks.h"
+#include "editor/widgets/CaptionFit.h"
 #include "effects/Equaliser.h"
 #include "processor/PluginProcessor.h"
 
@@ -103,6 +104,10 @@ public:
 
     // The gesture under way: a node press to its release or a knob drag.
     QuorvelLaneGuard guard;
+
+    // The captions the last paint drew: "title", "info" and each knob's
+    // "<NAME>.caption" and "<NAME>.value".
+    QuorvelCaption::Painted painted;
 
 private:
     QuorvelSkin::PanelBackdrop backdrop;

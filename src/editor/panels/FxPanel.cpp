@@ -210,6 +210,7 @@ void QuorvelFxPanel::setEffect (int e)
     effect = e;
     syncing = true;
     accent = accentOf (e);
+    painted.clear(); // another page: other captions
     const int n = e < 0 ? 0 : QuorvelFx::paramCount (e);
 
     for (int i = 0; i < slotCount; ++i)
@@ -450,18 +451,19 @@ void QuorvelFxPanel::paint (juce::Graphics& g)
 
     const bool small = isSmall();
     g.setColour (juce::Colour (0xfff0e8ff));
-    g.setFont (juce::Font (small ? 11.0f : 13.0f, juce::Font::bold));
     const auto name = currentChannelName ? currentChannelName() : juce::String();
-    g.drawText (name + "  -  " + QuorvelFx::effectName (effect), titleArea, juce::Justification::centred, true);
+    painted.draw (g, "title", name + "  -  " + QuorvelFx::effectName (effect), titleArea,
+                  juce::Font (small ? 11.0f : 13.0f, juce::Font::bold), juce::Justification::centred);
 
-    g.setFont (juce::Font (small ? 10.5f : 12.0f, juce::Font::bold));
+    const juce::Font captionFont (small ? 10.5f : 12.0f, juce::Font::bold);
     for (int i = 0; i < QuorvelFx::paramCount (effect); ++i)
     {
         if (effect == QuorvelFx::stereo && ! hasKnob (effect, i))
             continue;
         g.setColour (knobs[(size_t) i].isEnabled() ? accent.brighter (0.55f)
                                                     : juce::Colour (0xffb49ce0).withAlpha (0.4f));
-        g.drawText (QuorvelFx::spec (effect, i).name, captionAreas[(size_t) i], juce::Justification::centred, true);
+        const juce::String caption = QuorvelFx::spec (effect, i).name;
+        painted.draw (g, caption + ".caption", caption, captionAreas[(size_t) i], captionFont, juce::Justification::centred);
     }
 
     const int lane = currentChannel ? currentChannel() : -1;
@@ -498,11 +500,10 @@ void QuorvelFxPanel::paintStereoMeter (juce::Graphics& g, int lane)
     g.drawLine (centre, area.getY(), centre, area.getBottom(), 1.0f);
 
     g.setColour (juce::Colour (0xfff0e8ff));
-    g.setFont (juce::Font (9.0f));
     const auto text = flipped > 0.5f ? "PHASE FLIPPED  MONO " + juce::String (mono, 1)
                                      : "CORR " + juce::String (c, 2) + "  MONO " + juce::String (mono, 1) + "  FIX "
                                            + juce::String (fix, 1);
-    g.drawText (text, meterArea, juce::Justification::centred, false);
+    painted.draw (g, "meter", text, meterArea, juce::Font (9.0f), juce::Justification::centred);
 }
 
 juce::String QuorvelFxPanel::reductionText (float reductionDb)
@@ -522,6 +523,5 @@ void QuorvelFxPanel::paintReductionBar (juce::Graphics& g, int lane)
     g.setColour (juce::Colour (0x66402a14));
     g.drawRect (meterArea, 1);
     g.setColour (juce::Colour (0xfff0e8ff));
-    g.setFont (juce::Font (10.0f));
-    g.drawText (reductionText (reductionDb), meterArea, juce::Justification::centred, false);
+    painted.draw (g, "meter", reductionText (reductionDb), meterArea, juce::Font (10.0f), juce::Justification::centred);
 }

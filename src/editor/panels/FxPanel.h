@@ -22,6 +22,7 @@
 
 #include "editor/panels/CompGraph.h"
 #include "editor/panels/PanelLooks.h"
+#include "editor/widgets/CaptionFit.h"
 #include "effects/ParameterTables.h"
 #include "processor/PluginProcessor.h"
 
@@ -87,6 +88,9 @@ public:
     int knobDragLane = -1;
     /** The stereo host gesture this panel holds open, (-1, -1) none. */
     int gestureLane = -1, gestureSlot = -1;
+
+    // The captions the last paint drew (titles, knob captions as "<NAME>.caption", readouts).
+    QuorvelCaption::Painted painted;
 
 private:
     QuorvelSkin::PanelBackdrop backdrop;

@@ -92,9 +92,13 @@ void QuorvelFxStrip::paint (juce::Graphics& g)
         }
         if (i == selectedEffect)
         {
+            // Inside the row on all four sides: the rows span the strip's whole
+            // width, so an outline around them would lose its left and right sides.
+            constexpr float line = 2.2f;
             g.setColour (juce::Colour (0xfff0e8ff));
-            g.drawRoundedRectangle ((float) r.getX() - 1.5f, (float) r.getY() - 1.5f, std::max ((float) r.getWidth() + 3.0f, 0.0f),
-                                    std::max ((float) r.getHeight() + 3.0f, 0.0f), 7.0f, 2.2f);
+            g.drawRoundedRectangle (r.toFloat().reduced (std::min (0.5f * line, 0.5f * (float) r.getWidth()),
+                                                         std::min (0.5f * line, 0.5f * (float) r.getHeight())),
+                                    6.0f, line);
         }
     }
 }

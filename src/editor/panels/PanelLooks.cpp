@@ -1,5 +1,7 @@
 #include "editor/panels/PanelLooks.h"
 
+#include "editor/widgets/CaptionFit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,11 @@ juce::Font QuorvelCrispKnobLook::getComboBoxFont (juce::ComboBox&)
 juce::Font QuorvelCrispKnobLook::getLabelFont (juce::Label&)
 {
     return juce::Font (12.0f, juce::Font::bold);
+}
+
+void QuorvelCrispKnobLook::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    QuorvelCaption::drawLabel (g, label, getLabelFont (label));
 }
 
 void QuorvelCrispKnobLook::positionComboBoxText (juce::ComboBox& box, juce::Label& label)

@@ -49,6 +49,8 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
     juce::Font getLabelFont (juce::Label& label) override;
+    /** The label with its text fitted to its box (CaptionFit). */
+    void drawLabel (juce::Graphics& g, juce::Label& label) override;
     /** The knob in the slider's rotary fill colour; disabled knobs at 32 % opacity. */
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position, float startAngle,
                            float endAngle, juce::Slider& slider) override;

@@ -174,16 +174,15 @@ void QuorvelPumpPanel::paint (juce::Graphics& g)
     backdrop.paint (g, b, 6.0f, juce::Colour (record.on ? 0xffe82b82u : 0xffb08a58u));
 
     g.setColour (lightText);
-    g.setFont (juce::Font (11.0f, juce::Font::bold));
-    g.drawText (currentChannelName(),
-                juce::Rectangle<float> (b.getX() + 110.0f, b.getY() + 6.0f, std::max (b.getWidth() - 116.0f, 0.0f),
-                                        std::min (std::max (b.getHeight() - 12.0f, 0.0f), 22.0f)),
-                juce::Justification::centredRight, true);
-    g.setFont (juce::Font (10.0f, juce::Font::bold));
+    painted.draw (g, "title", currentChannelName(),
+                  juce::Rectangle<float> (b.getX() + 110.0f, b.getY() + 6.0f, std::max (b.getWidth() - 116.0f, 0.0f),
+                                          std::min (std::max (b.getHeight() - 12.0f, 0.0f), 22.0f)),
+                  juce::Font (11.0f, juce::Font::bold), juce::Justification::centredRight);
+    const juce::Font captionFont (10.0f, juce::Font::bold);
     g.setColour (juce::Colour (0xffc2185b));
-    g.drawText ("DEPTH", depthCaption, juce::Justification::centredLeft, false);
+    painted.draw (g, "DEPTH.caption", "DEPTH", depthCaption, captionFont, juce::Justification::centredLeft);
     g.setColour (juce::Colour (0xffff9a3c));
-    g.drawText ("RELEASE", releaseCaption, juce::Justification::centredLeft, false);
+    painted.draw (g, "RELEASE.caption", "RELEASE", releaseCaption, captionFont, juce::Justification::centredLeft);
 
     // The preview never ducks less than 35 %, so every shape stays readable.
     const float depth = std::max (std::clamp (record.depth, 0.0f, 0.95f), 0.35f);
@@ -225,9 +224,9 @@ void QuorvelPumpPanel::paint (juce::Graphics& g)
             g.strokePath (curve, juce::PathStrokeType (isChosen ? 1.8f : 1.2f));
         }
 
-        g.setFont (juce::Font (8.5f, juce::Font::bold));
         g.setColour (isChosen ? lightText : c.withAlpha (0.9f));
-        g.drawText (QuorvelPump::shapeName (i), t.withHeight (11.0f), juce::Justification::centred, false);
+        painted.draw (g, QuorvelPump::shapeName (i), QuorvelPump::shapeName (i), t.withHeight (11.0f),
+                      juce::Font (8.5f, juce::Font::bold), juce::Justification::centred);
         g.setColour (isChosen ? c : c.withAlpha (0.35f));
         g.drawRoundedRectangle (tx + 0.5f, ty + 0.5f, std::max (tw - 1.0f, 0.0f), std::max (th - 1.0f, 0.0f), 3.0f,
                                 isChosen ? 1.8f : 1.0f);

@@ -10,6 +10,7 @@
 
 #include "editor/panels/LaneGuard.h"
 #include "editor/panels/PanelLooks.h"
+#include "editor/widgets/CaptionFit.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,6 +50,9 @@ public:
     juce::Slider depthSlider, releaseSlider;
     std::array<juce::Rectangle<int>, 8> shapeTiles {};
     juce::Rectangle<int> depthCaption, releaseCaption;
+
+    // The captions the last paint drew (titles, knob captions as "<NAME>.caption", readouts).
+    QuorvelCaption::Painted painted;
 
 private:
     QuorvelSkin::PanelBackdrop backdrop;

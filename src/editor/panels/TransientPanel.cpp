@@ -260,13 +260,12 @@ void QuorvelTransientPanel::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     backdrop.paint (g, bounds, 8.0f, juce::Colour (0xffe82b82));
     g.setColour (lightText);
-    g.setFont (juce::Font (12.5f, juce::Font::bold));
-    g.drawText ("TRANSIENT SHAPER", juce::Rectangle<float> (12.0f, 6.0f, 150.0f, 22.0f), juce::Justification::centredLeft,
-                false);
+    painted.draw (g, "title", "TRANSIENT SHAPER", juce::Rectangle<float> (12.0f, 6.0f, 150.0f, 22.0f),
+                  juce::Font (12.5f, juce::Font::bold), juce::Justification::centredLeft);
     g.setColour (juce::Colour (0xffb49ce0));
-    g.setFont (juce::Font (10.5f, juce::Font::bold));
-    g.drawText (currentChannelName() + "  |  1 BAND", juce::Rectangle<float> (150.0f, 6.0f, std::max (bounds.getWidth() - 290.0f, 0.0f), 22.0f),
-                juce::Justification::centredLeft, false);
+    painted.draw (g, "subtitle", currentChannelName() + "  |  1 BAND",
+                  juce::Rectangle<float> (150.0f, 6.0f, std::max (bounds.getWidth() - 290.0f, 0.0f), 22.0f),
+                  juce::Font (10.5f, juce::Font::bold), juce::Justification::centredLeft);
 
     const auto d = displayArea;
     const float x = d.getX(), y = d.getY(), w = d.getWidth(), h = d.getHeight();
@@ -321,25 +320,31 @@ void QuorvelTransientPanel::paint (juce::Graphics& g)
     }
 
     const juce::Rectangle<float> readouts (x + 6.0f, y + 2.0f, std::max (w - 12.0f, 0.0f), std::max (h - 4.0f, 0.0f));
-    g.setFont (juce::Font (10.5f, juce::Font::bold));
+    const juce::Font readoutFont (10.5f, juce::Font::bold);
     const float gainNow = gainHistory.back(), clipNow = clipHistory.back();
     g.setColour (lightText);
-    g.drawText ("GAIN  " + juce::String (gainNow > 0.0f ? "+" : "") + juce::String (gainNow, 1) + " dB", readouts,
-                juce::Justification::topLeft, false);
+    // The two readouts share the display's top line: each gets its half.
+    const auto readoutHalves = readouts.withWidth (readouts.getWidth() / 2.0f);
+    painted.draw (g, "gain", "GAIN  " + juce::String (gainNow > 0.0f ? "+" : "") + juce::String (gainNow, 1) + " dB",
+                  readoutHalves, readoutFont, juce::Justification::topLeft);
     if (params.clip != 0)
     {
         g.setColour (juce::Colour (clipNow > 0.1f ? 0xffff4d4du : 0xffb49ce0u));
-        g.drawText ("CLIP  -" + juce::String (clipNow, 1) + " dB", readouts, juce::Justification::topRight, false);
+        painted.draw (g, "clip", "CLIP  -" + juce::String (clipNow, 1) + " dB",
+                      readoutHalves.withX (readouts.getCentreX()), readoutFont, juce::Justification::topRight);
     }
+    else
+        painted.forget ("clip");
 
-    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    const juce::Font captionFont (11.0f, juce::Font::bold);
     g.setColour (juce::Colour (0xffff7fb0));
-    g.drawText ("ATTACK", captionAreas[attack], juce::Justification::centred, false);
+    painted.draw (g, "ATTACK.caption", "ATTACK", captionAreas[attack], captionFont, juce::Justification::centred);
     g.setColour (juce::Colour (0xff6fe8ff));
-    g.drawText ("SUSTAIN", captionAreas[sustain], juce::Justification::centred, false);
+    painted.draw (g, "SUSTAIN.caption", "SUSTAIN", captionAreas[sustain], captionFont, juce::Justification::centred);
     g.setColour (lightText);
     const std::pair<Knob, const char*> small[] = { { sensitivity, "SENS" }, { length, "LENGTH" }, { shape, "SHAPE" },
                                                     { mix, "MIX" },         { output, "OUT" },     { ceiling, "CEIL" } };
     for (const auto& [k, text] : small)
-        g.drawText (text, captionAreas[(size_t) k].withHeight (14), juce::Justification::centred, false);
+        painted.draw (g, juce::String (text) + ".caption", text, captionAreas[(size_t) k].withHeight (14), captionFont,
+                      juce::Justification::centred);
 }

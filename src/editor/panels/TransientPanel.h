@@ -12,6 +12,7 @@
 
 #include "editor/panels/LaneGuard.h"
 #include "editor/panels/PanelLooks.h"
+#include "editor/widgets/CaptionFit.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,6 +55,9 @@ public:
     /** Milliseconds for the display's steps; the editor clock unless a test sets it.
         Differences are taken unsigned, so the count may wrap. */
     std::function<uint32_t()> clock;
+
+    // The captions the last paint drew (titles, knob captions as "<NAME>.caption", readouts).
+    QuorvelCaption::Painted painted;
 
 private:
     QuorvelSkin::PanelBackdrop backdrop;

@@ -1,5 +1,6 @@
 #include "editor/widgets/AnimatedButton.h"
 
+#include "editor/widgets/CaptionFit.h"
 #include "editor/widgets/PressDrag.h"
 
 #include <algorithm>
@@ -149,10 +150,12 @@ void QuorvelAnimatedButton::paintButton (juce::Graphics& g, bool, bool pressed)
 
     const auto text = displayText.isNotEmpty() ? displayText : getButtonText();
     const float fit = textArea.getWidth() / std::max (0.66f * (float) text.length(), 1.0f);
-    const float height = juce::jlimit (7.0f, 15.0f, std::min (fit, 0.44f * textArea.getHeight()));
-    g.setFont (juce::Font (height, juce::Font::bold));
+    // The font limits are design pixels: they scale with the canvas.
+    const float k = QuorvelCaption::designScale (*this);
+    const float height = juce::jlimit (7.0f * k, 15.0f * k, std::min (fit, 0.44f * textArea.getHeight()));
     g.setColour (textColour);
-    g.drawFittedText (text, textArea.toNearestInt(), juce::Justification::centred, 1, 0.9f);
+    QuorvelCaption::note (*this, QuorvelCaption::draw (g, text, textArea.toNearestInt(), juce::Font (height, juce::Font::bold),
+                                                       juce::Justification::centred, 0.9f));
 }
 
 void QuorvelAnimatedButton::drawIcon (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour ink) const

@@ -1,5 +1,7 @@
 #include "editor/widgets/CopyHotspot.h"
 
+#include "editor/widgets/CaptionFit.h"
+
 #include <algorithm>
 
 QuorvelCopyHotspot::~QuorvelCopyHotspot()
@@ -41,8 +43,9 @@ void QuorvelCopyHotspot::paintOutlineAndBadge (juce::Graphics& g, bool highlight
     const juce::Colour green (0xFF53FF7A);
     g.setColour (green);
     g.drawRoundedRectangle (badge.reduced (0.8f), 6.0f, 1.5f);
-    g.setFont (juce::Font (std::max (0.42f * (b.getHeight() - 2.0f), 8.0f), juce::Font::bold));
+    const float k = QuorvelCaption::designScale (*this); // the font limit is design pixels
+    const juce::Font font (std::max (0.42f * (b.getHeight() - 2.0f), 8.0f * k), juce::Font::bold);
     const juce::Rectangle<float> textArea (b.getX() + 3.0f, b.getY() + 1.0f, std::max (b.getWidth() - 6.0f, 0.0f),
                                            std::max (b.getHeight() - 2.0f, 0.0f));
-    g.drawFittedText (flashText, textArea.toNearestInt(), juce::Justification::centred, 1);
+    QuorvelCaption::draw (g, flashText, textArea.toNearestInt(), font, juce::Justification::centred, 0.0f);
 }

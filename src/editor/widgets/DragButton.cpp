@@ -1,6 +1,7 @@
 #include "editor/widgets/DragButton.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/CaptionFit.h"
 #include "editor/widgets/PressDrag.h"
 
 #include <algorithm>
@@ -104,12 +105,13 @@ void QuorvelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool p
 
     const juce::Rectangle<float> content (x0 + 3.0f, y0 + 2.0f, std::max (W - 6.0f, 0.0f), std::max (H - 4.0f, 0.0f));
     const float cw = content.getWidth(), ch = content.getHeight();
+    const float k = QuorvelCaption::designScale (*this); // the font limits are design pixels
     g.setColour (juce::Colour (ink));
 
     if (copied)
     {
-        g.setFont (juce::Font (juce::jlimit (8.0f, 13.0f, 0.36f * ch), juce::Font::bold));
-        g.drawFittedText ("COPIED", content.toNearestInt(), juce::Justification::centred, 1);
+        const juce::Font font (juce::jlimit (8.0f * k, 13.0f * k, 0.36f * ch), juce::Font::bold);
+        QuorvelCaption::draw (g, "COPIED", content.toNearestInt(), font, juce::Justification::centred, 0.0f);
         return;
     }
 
@@ -133,8 +135,8 @@ void QuorvelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool p
     g.strokePath (arrow, juce::PathStrokeType (std::max (0.075f * ch, 1.6f), juce::PathStrokeType::curved,
                                                juce::PathStrokeType::rounded));
 
-    g.setFont (juce::Font (juce::jlimit (8.0f, 12.5f, captionH), juce::Font::bold));
-    g.drawFittedText (getButtonText(),
-                      juce::Rectangle<float> (content.getX(), iy + s + gap, cw, captionH).toNearestInt(),
-                      juce::Justification::centred, 1);
+    const juce::Rectangle<float> captionArea (content.getX(), iy + s + gap, cw, captionH);
+    const juce::Font captionFont (juce::jlimit (8.0f * k, 12.5f * k, captionH), juce::Font::bold);
+    QuorvelCaption::note (*this, QuorvelCaption::draw (g, getButtonText(), captionArea.toNearestInt(), captionFont,
+                                                       juce::Justification::centred, 0.0f));
 }

@@ -1,6 +1,7 @@
 #include "editor/widgets/ExportPill.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/CaptionFit.h"
 #include "editor/widgets/PillBody.h"
 
 #include <algorithm>
@@ -46,11 +47,11 @@ void QuorvelExportPill::paintButton (juce::Graphics& g, bool highlighted, bool p
     const float columnW = std::max (bw - columnStart - 4.0f * u, 0.0f);
     const float split = std::min (bh, 0.5f * bh + u);
     g.setColour (juce::Colour (quorvelInk));
-    g.setFont (juce::Font (13.0f * u, juce::Font::bold));
-    g.drawFittedText (line1, juce::Rectangle<float> (columnX, by, columnW, split).toNearestInt(),
-                      juce::Justification::bottomLeft, 1, 0.7f);
-    g.drawFittedText (line2, juce::Rectangle<float> (columnX, by + split, columnW, bh - split).toNearestInt(),
-                      juce::Justification::topLeft, 1, 0.7f);
+    const juce::Font font (13.0f * u, juce::Font::bold);
+    const juce::Rectangle<float> upper (columnX, by, columnW, split), lower (columnX, by + split, columnW, bh - split);
+    const bool firstWhole = QuorvelCaption::draw (g, line1, upper.toNearestInt(), font, juce::Justification::bottomLeft, 0.7f);
+    const bool secondWhole = QuorvelCaption::draw (g, line2, lower.toNearestInt(), font, juce::Justification::topLeft, 0.7f);
+    QuorvelCaption::note (*this, firstWhole && secondWhole);
 
     if (flashing)
         paintOutlineAndBadge (g, highlighted, pressed);

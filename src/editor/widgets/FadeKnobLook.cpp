@@ -1,6 +1,7 @@
 #include "editor/widgets/FadeKnobLook.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/CaptionFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,9 +35,10 @@ void QuorvelFadeKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, int
     // Title above the knob, in the accent.
     const float sliderH = (float) slider.getHeight();
     g.setColour (ac);
-    g.setFont (juce::Font (std::max (11.0f * sliderH / 50.0f, 8.0f), juce::Font::bold));
-    g.drawText (slider.getName(), juce::Rectangle<float> (3.0f, 0.0f, (float) slider.getWidth() - 3.0f, 13.0f * sliderH / 50.0f),
-                juce::Justification::centredLeft, false);
+    const juce::Rectangle<float> titleArea (3.0f, 0.0f, (float) slider.getWidth() - 3.0f, 13.0f * sliderH / 50.0f);
+    const juce::Font titleFont (std::max (11.0f * sliderH / 50.0f, 8.0f * QuorvelCaption::designScale (slider)), juce::Font::bold);
+    QuorvelCaption::note (slider, QuorvelCaption::draw (g, slider.getName(), titleArea, titleFont,
+                                                        juce::Justification::centredLeft));
 
     const float d = std::max ((float) std::min (width - 2, height - 2), 0.0f);
     const auto square = juce::Rectangle<float> (d, d).withCentre (
@@ -106,6 +108,7 @@ void QuorvelFadeKnobLook::drawLabel (juce::Graphics& g, juce::Label& label)
     g.drawRoundedRectangle (r, 5.0f, 1.2f);
 
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (std::max (0.62f * b.getHeight(), 10.0f), juce::Font::bold));
-    g.drawText (label.getText(), label.getLocalBounds(), juce::Justification::centred, false);
+    const juce::Font font (std::max (0.62f * b.getHeight(), 10.0f * QuorvelCaption::designScale (label)), juce::Font::bold);
+    QuorvelCaption::note (label, QuorvelCaption::draw (g, label.getText(), label.getLocalBounds(), font,
+                                                       juce::Justification::centred));
 }

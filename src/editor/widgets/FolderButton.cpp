@@ -1,6 +1,7 @@
 #include "editor/widgets/FolderButton.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/CaptionFit.h"
 #include "editor/widgets/PillBody.h"
 
 #include <algorithm>
@@ -78,9 +79,10 @@ void QuorvelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool
     g.fillEllipse (juce::Rectangle<float> (0.9f * R, 0.9f * R).withCentre (centre));
 
     const float captionX = fx + S + 0.3f * bh;
+    const float k = QuorvelCaption::designScale (*this); // the font limits are design pixels
     g.setColour (ink);
-    g.setFont (juce::Font (juce::jlimit (9.0f, 14.0f, 0.3f * bh), juce::Font::bold));
-    g.drawFittedText ("BROWSER",
-                      juce::Rectangle<float> (captionX, by, std::max (bx + bw - 4.0f - captionX, 0.0f), bh).toNearestInt(),
-                      juce::Justification::centredLeft, 1, 0.7f);
+    const juce::Rectangle<float> captionArea (captionX, by, std::max (bx + bw - 4.0f - captionX, 0.0f), bh);
+    const juce::Font captionFont (juce::jlimit (9.0f * k, 14.0f * k, 0.3f * bh), juce::Font::bold);
+    QuorvelCaption::note (*this, QuorvelCaption::draw (g, "BROWSER", captionArea.toNearestInt(), captionFont,
+                                                       juce::Justification::centredLeft, 0.7f));
 }

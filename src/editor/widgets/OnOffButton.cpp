@@ -1,5 +1,7 @@
 #include "editor/widgets/OnOffButton.h"
 
+#include "editor/widgets/CaptionFit.h"
+
 #include <algorithm>
 
 QuorvelOnOffButton::~QuorvelOnOffButton() = default;
@@ -21,6 +23,8 @@ void QuorvelOnOffButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     g.drawRoundedRectangle (r, 5.0f, 1.2f);
 
     g.setColour (colour.getPerceivedBrightness() > 0.55f ? juce::Colours::black : juce::Colours::white);
-    g.setFont (juce::Font (std::min (0.34f * r.getWidth(), 0.5f * r.getHeight()), juce::Font::bold));
-    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, false);
+    QuorvelCaption::note (*this, QuorvelCaption::draw (g, getButtonText(), getLocalBounds(),
+                                                       juce::Font (std::min (0.34f * r.getWidth(), 0.5f * r.getHeight()),
+                                                                   juce::Font::bold),
+                                                       juce::Justification::centred));
 }

@@ -1,5 +1,7 @@
 #include "editor/widgets/Toggle.h"
 
+#include "editor/widgets/CaptionFit.h"
+
 #include <algorithm>
 
 QuorvelToggle::QuorvelToggle (const juce::String& text) : juce::ToggleButton (text) {}
@@ -78,8 +80,9 @@ void QuorvelToggle::paintLamp (juce::Graphics& g, bool active)
     g.drawEllipse (lamp.getX() - 0.3f, lamp.getY() - 0.3f, L + 0.6f, L + 0.6f, 0.9f);
 
     g.setColour (on ? juce::Colour (0xFFB6FF9C) : juce::Colours::white);
-    g.setFont (juce::Font (std::max (0.9f * D, 7.5f), juce::Font::bold));
-    g.drawText ("HOLD", juce::Rectangle<float> (x, y, w, D), juce::Justification::centred, true);
+    const juce::Font font (std::max (0.9f * D, 7.5f * QuorvelCaption::designScale (*this)), juce::Font::bold);
+    QuorvelCaption::note (*this, QuorvelCaption::draw (g, "HOLD", juce::Rectangle<float> (x, y, w, D), font,
+                                                       juce::Justification::centred));
 }
 
 void QuorvelToggle::paintCheckBox (juce::Graphics& g, bool highlighted, bool pressed)
@@ -124,7 +127,7 @@ void QuorvelToggle::paintKeyCap (juce::Graphics& g, bool highlighted, bool press
     const float side = cap.getWidth();
     const float corner = 5.0f * s;
     const juce::String glyph = juce::String::charToString ((juce::juce_wchar) letter);
-    g.setFont (juce::Font (std::max (0.62f * side, 10.0f), juce::Font::bold));
+    const juce::Font glyphFont (std::max (0.62f * side, 10.0f * QuorvelCaption::designScale (*this)), juce::Font::bold);
 
     g.setColour (juce::Colour (0x66000000));
     g.fillRoundedRectangle (cap.translated (0.0f, 1.2f * s), corner);
@@ -141,7 +144,8 @@ void QuorvelToggle::paintKeyCap (juce::Graphics& g, bool highlighted, bool press
         g.fillRoundedRectangle (cap.getX() + 1.4f * s, cap.getY() + 0.6f * s, std::max (side - 2.8f * s, 0.0f),
                                 std::max (0.42f * side - 1.2f * s, 0.0f), 4.0f * s);
         g.setColour (juce::Colour (0xFF0B0A10));
-        g.drawText (glyph, cap.toNearestInt(), juce::Justification::centred, true);
+        QuorvelCaption::note (*this, QuorvelCaption::draw (g, glyph, cap.toNearestInt(), glyphFont,
+                                                           juce::Justification::centred));
     }
     else
     {
@@ -158,7 +162,8 @@ void QuorvelToggle::paintKeyCap (juce::Graphics& g, bool highlighted, bool press
         g.setColour (accent.withAlpha (highlighted ? 0.95f : 0.7f));
         g.drawRoundedRectangle (cap.reduced (0.6f * s), corner, 1.5f);
         g.setColour (accent.brighter (0.15f).withAlpha (highlighted ? 1.0f : 0.92f));
-        g.drawText (glyph, cap.toNearestInt(), juce::Justification::centred, true);
+        QuorvelCaption::note (*this, QuorvelCaption::draw (g, glyph, cap.toNearestInt(), glyphFont,
+                                                           juce::Justification::centred));
     }
 
     if (highlighted || pressed)

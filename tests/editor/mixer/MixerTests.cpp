@@ -1,6 +1,7 @@
 // The mixer on a fake bridge at its design size: what each press calls, the
 // meters' ballistics and the pixels of a meter and a peak readout.
 
+#include "editor/VolumeLaw.h"
 #include "editor/mixer/Mixer.h"
 #include "support/TestWindow.h"
 
@@ -182,4 +183,39 @@ TEST (Mixer, MetersRiseFromZeroOnEveryShowAndPaintTheirLevelAndPeak)
     mixer.setVisible (false);
     EXPECT_FALSE (mixer.isTimerRunning());
     EXPECT_EQ (mixer.holds[0], 0.0f);
+}
+
+TEST (Mixer, TheSelectedStripsVolumeReadoutKeepsClearOfItsOutline)
+{
+    // Strip 0 is selected, strip 1 is not; both read -18.0 dB.
+    MixerRig rig;
+    ASSERT_TRUE (rig.window.isReady());
+    auto& mixer = rig.mixer;
+    rig.rows.volume[0] = rig.rows.volume[1] = gainToKnobPosition (juce::Decibels::decibelsToGain (-18.0f));
+    const auto image = render (mixer);
+
+    const auto readout = [&mixer] (int strip)
+    {
+        const auto r = mixer.rowBottom (strip, 0);
+        return r.withWidth (r.getWidth() - r.getWidth() / 2);
+    };
+    const int pitch = readout (1).getX() - readout (0).getX();
+    // Rows above the strip's rounded bottom corners, through the middle of the text.
+    const int top = readout (0).getY() + 4, bottom = readout (0).getY() + 17;
+    int textPixels = 0, differing = 0;
+    for (int y = top; y < bottom; ++y)
+    {
+        // The outline covers the strip's first two pixels and a little of the third:
+        // the readout of the strip that is not selected leaves them to the body.
+        EXPECT_TRUE (pixelNear (image, readout (1).getX() + 2, y, juce::Colour (0xff1c1230), 0)) << y;
+        // Inside the outline the selected readout shows exactly the other one, minus sign and all.
+        for (int x = readout (0).getX() + 3; x < readout (0).getRight(); ++x)
+        {
+            differing += image.getPixelAt (x, y) != image.getPixelAt (x + pitch, y) ? 1 : 0;
+            textPixels += image.getPixelAt (x + pitch, y).getBrightness() > 0.5f ? 1 : 0;
+        }
+    }
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (textPixels, 20) << "the readout is drawn";
+    EXPECT_TRUE (mixer.painted.all().at ("row0.volume").whole);
 }

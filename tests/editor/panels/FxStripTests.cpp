@@ -64,3 +64,19 @@ TEST (FxStrip, RowsOfEffectsThatAreOffAreDarkenedWithoutAPicture)
     strip.refresh();
     EXPECT_TRUE (pixelNear (render (strip), 100, 20, juce::Colour (0xb00f0917), 2));
 }
+
+TEST (FxStrip, TheOpenEffectsRowIsOutlinedInsideTheStripOnAllFourSides)
+{
+    SharedLookHolder look;
+    QuorvelAudioProcessor p;
+    QuorvelFxStrip strip (p);
+    strip.setBounds (0, 0, 200, 230);
+    strip.selectedEffect = QuorvelFx::filter; // row 2: (0, 75, 200, 32)
+    const auto image = render (strip);
+    const juce::Colour outline (0xfff0e8ff);
+    EXPECT_TRUE (pixelNear (image, 1, 91, outline, 3)) << "left side";
+    EXPECT_TRUE (pixelNear (image, 198, 91, outline, 3)) << "right side";
+    EXPECT_TRUE (pixelNear (image, 100, 76, outline, 3)) << "top";
+    EXPECT_TRUE (pixelNear (image, 100, 105, outline, 3)) << "bottom";
+    EXPECT_TRUE (pixelNear (image, 100, 73, juce::Colours::transparentBlack, 0)) << "nothing between the rows";
+}

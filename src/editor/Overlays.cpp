@@ -8,7 +8,8 @@
 // What lies above the child widgets: the feedback of the two drag gestures
 // between rows, the logo pulsing with the beat, the sprites, a peak pill per
 // row and the master meter. Stateless: every frame is drawn from the state the
-// timer, the drag gestures and the processor keep.
+// timer, the drag gestures and the processor keep. Each of them is drawn only
+// where the clip reaches it.
 
 namespace QuorvelOverlays
 {
@@ -48,6 +49,44 @@ juce::Colour segmentColour (float f) noexcept
         return juce::Colour (meterOrange);
     return juce::Colour (meterYellow);
 }
+
+float logoPulse (double beat) noexcept
+{
+    return (float) std::pow (1.0 - (beat - std::floor (beat)), 3.0);
+}
+
+MeterLook meterLook (const std::array<float, 2>& meter, const std::array<float, 2>& hold,
+                     const std::array<float, 2>& fall, bool clip, float peakDb)
+{
+    MeterLook look;
+    const float m = std::max (meter[0], meter[1]);
+    const float h = std::max (hold[0], hold[1]);
+    for (int i = 0; i < 36; ++i)
+    {
+        const float f = (float) (i + 1) / 36.0f;
+        // The clip light: a segment whose fraction is 1 is red anyway, so while
+        // the clip holds the top segment is lit rather than merely red.
+        if (m >= f - 1.0f / 72.0f || (clip && i == 35))
+            look.arc[(size_t) i] = MeterLook::lit;
+        else if (i == (int) std::floor (36.0f * h) && h > 0.02f)
+            look.arc[(size_t) i] = MeterLook::tip;
+    }
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        const int top = juce::jlimit (0, 21, (int) std::floor (22.0f * hold[ch]));
+        for (int j = 0; j < 22; ++j)
+        {
+            const float f = (float) (j + 1) / 22.0f;
+            if (fall[ch] >= f - 1.0f / 44.0f || (clip && j == 21))
+                look.bars[ch][(size_t) j] = MeterLook::lit;
+            else if (j == top && hold[ch] > 0.02f)
+                look.bars[ch][(size_t) j] = MeterLook::tip;
+        }
+    }
+    look.peak = peakText (peakDb);
+    look.peakRed = peakDb >= -0.05f;
+    return look;
+}
 } // namespace QuorvelOverlays
 
 namespace
@@ -56,9 +95,14 @@ using namespace QuorvelOverlays;
 
 constexpr juce::uint32 labelBox = 0xe00b0f18, moveGreen = 0xff59f0a0, dragOrange = 0xffffa028;
 
+juce::Rectangle<float> labelArea (juce::Point<int> p, float width)
+{
+    return { (float) p.x + 12.0f, (float) p.y + 6.0f, width, 18.0f };
+}
+
 void labelAt (juce::Graphics& g, juce::Point<int> p, float width, juce::Colour colour, const juce::String& text)
 {
-    const juce::Rectangle<float> box ((float) p.x + 12.0f, (float) p.y + 6.0f, width, 18.0f);
+    const auto box = labelArea (p, width);
     g.setColour (juce::Colour (labelBox));
     g.fillRoundedRectangle (box, 5.0f);
     g.setColour (colour);
@@ -89,12 +133,12 @@ void QuorvelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     const float beatRead = processorRef.beatPhase.load (std::memory_order_relaxed);
     const double beat = std::isfinite (beatRead) ? (double) beatRead : -1.0;
 
-    if (logoImage.isValid())
+    const auto logoArea = (juce::Rectangle<float> (0.0f, 0.0f, 262.0f, 144.0f) * s).toNearestInt();
+    if (logoImage.isValid() && g.clipRegionIntersects (logoArea))
     {
-        const double pulse = std::pow (1.0 - (beat - std::floor (beat)), 3.0);
-        const float k = 1.0f + 0.012f * (float) pulse;
+        const float k = 1.0f + 0.012f * logoPulse (beat);
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion ((juce::Rectangle<float> (0.0f, 0.0f, 262.0f, 144.0f) * s).toNearestInt());
+        g.reduceClipRegion (logoArea);
         const auto fit = juce::AffineTransform::scale (262.0f * s / (float) logoImage.getWidth(),
                                                        144.0f * s / (float) logoImage.getHeight());
         g.drawImageTransformed (logoImage, fit.scaled (k, k, 131.0f * s, 72.0f * s));
@@ -104,16 +148,39 @@ void QuorvelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         paintLogoSprites (g, s, beat);
     if (! mixerShown)
         paintPeakPills (g, s);
-    paintMasterMeter (g, s);
+    const auto meterArea = juce::Rectangle<float> (1596.0f, 383.0f, 146.0f, 110.0f) * s; // the arc, the bars, PEAK
+    if (g.clipRegionIntersects (meterArea.getSmallestIntegerContainer()))
+    {
+        // Paths are rasterised over the bounds of the clip: drawn within its own
+        // area, the meter costs the same whatever else a tick repaints.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (meterArea.getSmallestIntegerContainer());
+        paintMasterMeter (g, s);
+    }
 }
 
 void QuorvelAudioProcessorEditor::paintDragFeedback (juce::Graphics& g, const EditorCanvas& canvas)
 {
     const float s = canvas.scale;
+    // Each piece is drawn clipped to its own area, and only where the clip reaches it.
+    const auto within = [&g] (juce::Rectangle<float> r, auto&& draw)
+    {
+        const auto area = r.getSmallestIntegerContainer().expanded (2);
+        if (! g.clipRegionIntersects (area))
+            return;
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (area);
+        draw();
+    };
     if (rowDragSource >= 0)
     {
-        g.setColour (juce::Colours::white.withAlpha (0.1f));
-        g.fillRoundedRectangle (rowBand (canvas, rowDragSource), 6.0f);
+        const auto band = rowBand (canvas, rowDragSource);
+        within (band,
+                [&]
+                {
+                    g.setColour (juce::Colours::white.withAlpha (0.1f));
+                    g.fillRoundedRectangle (band, 6.0f);
+                });
         if (rowDragTarget >= 0 && rowDragTarget != rowDragSource)
         {
             const float edge = rowDragTarget > rowDragSource ? 55.0f : -1.0f;
@@ -122,42 +189,68 @@ void QuorvelAudioProcessorEditor::paintDragFeedback (juce::Graphics& g, const Ed
                                                 canvas.originY + (146.0f + 56.0f * (float) rowDragTarget + edge) * s - 2.0f,
                                                 1508.0f * s, 4.0f));
         }
-        labelAt (g, rowDragPosition, 120.0f, juce::Colour (moveGreen), rowMoveLabel (rowDragSource, rowDragTarget));
+        within (labelArea (rowDragPosition, 120.0f),
+                [&]
+                {
+                    labelAt (g, rowDragPosition, 120.0f, juce::Colour (moveGreen),
+                             rowMoveLabel (rowDragSource, rowDragTarget));
+                });
     }
     if (channelDragRow >= 0)
     {
         if (channelDragTarget >= 0)
         {
             const auto band = rowBand (canvas, channelDragTarget);
-            g.setColour (juce::Colour (dragOrange).withAlpha (0.16f));
-            g.fillRoundedRectangle (band, 6.0f);
-            g.setColour (juce::Colour (dragOrange));
-            g.drawRoundedRectangle (band.reduced (1.0f), 6.0f, 2.0f);
+            within (band,
+                    [&]
+                    {
+                        g.setColour (juce::Colour (dragOrange).withAlpha (0.16f));
+                        g.fillRoundedRectangle (band, 6.0f);
+                        g.setColour (juce::Colour (dragOrange));
+                        g.drawRoundedRectangle (band.reduced (1.0f), 6.0f, 2.0f);
+                    });
         }
-        labelAt (g, channelDragPointer.roundToInt(), 112.0f, juce::Colour (dragOrange),
-                 channelDragLabel (channelDragTarget, channelDragMix));
+        const auto pointer = channelDragPointer.roundToInt();
+        within (labelArea (pointer, 112.0f),
+                [&]
+                {
+                    labelAt (g, pointer, 112.0f, juce::Colour (dragOrange),
+                             channelDragLabel (channelDragTarget, channelDragMix));
+                });
     }
+}
+
+bool QuorvelAudioProcessorEditor::spriteShown (int row) const
+{
+    if (row < 0 || row >= QuorvelLogoSprites::count || ! logoSprites[(size_t) row].isValid())
+        return false;
+    const auto& e = QuorvelLogoSprites::kLogoSprites[(size_t) row];
+    if (logoImage.isValid() && (e.kind < 2 || (e.x <= 261 && e.y < 144)))
+        return false;
+    const bool fxShown = fxPanel.isVisible();
+    if (fxShown && e.x >= 1520 && e.y <= 499)
+        return false;
+    // The ornaments of the empty corner would lie over the open effect panel's knobs.
+    const juce::Rectangle<int> panel (1530, 508, 214, 372);
+    return ! (fxShown && juce::Rectangle<int> (e.x, e.y, e.w, e.h).intersects (panel));
 }
 
 void QuorvelAudioProcessorEditor::paintLogoSprites (juce::Graphics& g, float s, double beat)
 {
     const double t = QuorvelEditorClock::nowSeconds();
-    const bool fxShown = fxPanel.isVisible();
     for (int row = 0; row < QuorvelLogoSprites::count; ++row)
     {
+        if (! spriteShown (row))
+            continue;
         const auto& image = logoSprites[(size_t) row];
         const auto& e = QuorvelLogoSprites::kLogoSprites[(size_t) row];
-        if (! image.isValid())
-            continue;
-        if (logoImage.isValid() && (e.kind < 2 || (e.x <= 261 && e.y < 144)))
-            continue;
-        if (fxShown && e.x >= 1520 && e.y <= 499)
-            continue;
-        // The ornaments of the empty corner would lie over the open effect
-        // panel's knobs.
-        if (fxShown && juce::Rectangle<int> (e.x, e.y, e.w, e.h).intersects (juce::Rectangle<int> (1530, 508, 214, 372)))
-            continue;
         const auto m = QuorvelLogoSprites::motion (e, t, beat, s);
+        const auto drawn =
+            image.getBounds().toFloat().transformedBy (m.transform).getSmallestIntegerContainer().expanded (1);
+        if (! g.clipRegionIntersects (drawn))
+            continue;
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (drawn);
         g.setOpacity (m.opacity);
         g.drawImageTransformed (image, m.transform);
     }
@@ -171,6 +264,11 @@ void QuorvelAudioProcessorEditor::paintPeakPills (juce::Graphics& g, float s)
     {
         const float y = 180.0f + 56.0f * (float) r;
         const auto pill = juce::Rectangle<float> (294.0f, y, 60.0f, 18.0f) * s;
+        const auto area = pill.getSmallestIntegerContainer().expanded (2);
+        if (! g.clipRegionIntersects (area))
+            continue;
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (area);
         const juce::Colour c (laneRgb[(size_t) r]);
         const float db = peakDb (processorRef.lanePeaks[(size_t) uiToEngineLane (r)].load (std::memory_order_relaxed));
         const bool clipped = db > 0.0f;
@@ -190,9 +288,15 @@ void QuorvelAudioProcessorEditor::paintPeakPills (juce::Graphics& g, float s)
 
 void QuorvelAudioProcessorEditor::paintMasterMeter (juce::Graphics& g, float s)
 {
-    const bool clip = clipHold > 0;
-    const float m = std::max (masterMeter[0], masterMeter[1]);
-    const float h = std::max (masterHold[0], masterHold[1]);
+    const auto look = meterLook (masterMeter, masterHold, masterFall, clipHold > 0, masterPeakDb);
+    const auto colourOf = [] (juce::uint8 segment, float f, float dimAlpha)
+    {
+        if (segment == MeterLook::lit)
+            return segmentColour (f);
+        if (segment == MeterLook::tip)
+            return juce::Colour (meterTip);
+        return segmentColour (f).withAlpha (dimAlpha);
+    };
     const float pi = juce::MathConstants<float>::pi;
     const juce::PathStrokeType arcStroke (2.4f * s, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
     for (int i = 0; i < 36; ++i)
@@ -202,15 +306,7 @@ void QuorvelAudioProcessorEditor::paintMasterMeter (juce::Graphics& g, float s)
         const float to = -0.75f * pi + 1.5f * pi * (float) (i + 1) / 36.0f - 0.012f;
         juce::Path arc;
         arc.addCentredArc (1649.0f * s, 436.0f * s, 49.8f * s, 49.8f * s, 0.0f, from, to, true);
-        const auto colour = segmentColour (f);
-        // The clip light: a segment whose fraction is 1 is red anyway, so while
-        // the clip holds the top segment is lit rather than merely red.
-        if (m >= f - 1.0f / 72.0f || (clip && i == 35))
-            g.setColour (colour);
-        else if (i == (int) std::floor (36.0f * h) && h > 0.02f)
-            g.setColour (juce::Colour (meterTip));
-        else
-            g.setColour (colour.withAlpha (0.13f));
+        g.setColour (colourOf (look.arc[(size_t) i], f, 0.13f));
         g.strokePath (arc, arcStroke);
     }
 
@@ -223,24 +319,14 @@ void QuorvelAudioProcessorEditor::paintMasterMeter (juce::Graphics& g, float s)
     const float p = 64.0f / 22.0f;
     const float xs[2] = { 1711.5f, 1725.0f };
     for (size_t ch = 0; ch < 2; ++ch)
-    {
-        const int tip = juce::jlimit (0, 21, (int) std::floor (22.0f * masterHold[ch]));
         for (int j = 0; j < 22; ++j)
         {
-            const float f = (float) (j + 1) / 22.0f;
-            const auto colour = segmentColour (f);
-            if (masterFall[ch] >= f - 1.0f / 44.0f || (clip && j == 21))
-                g.setColour (colour);
-            else if (j == tip && masterHold[ch] > 0.02f)
-                g.setColour (juce::Colour (meterTip));
-            else
-                g.setColour (colour.withAlpha (0.12f));
+            g.setColour (colourOf (look.bars[ch][(size_t) j], (float) (j + 1) / 22.0f, 0.12f));
             g.fillRect (juce::Rectangle<float> (xs[ch], 460.0f - (float) (j + 1) * p + 0.7f, 11.0f, p - 1.4f) * s);
         }
-    }
 
-    g.setColour (juce::Colour (masterPeakDb >= -0.05f ? meterRed : meterYellow));
-    paintedCaptions.draw (g, "master.peak", peakText (masterPeakDb), juce::Rectangle<float> (1708.0f, 465.0f, 32.0f, 13.0f) * s,
+    g.setColour (juce::Colour (look.peakRed ? meterRed : meterYellow));
+    paintedCaptions.draw (g, "master.peak", look.peak, juce::Rectangle<float> (1708.0f, 465.0f, 32.0f, 13.0f) * s,
                           juce::Font (10.5f * s, juce::Font::bold), juce::Justification::centred);
     g.setColour (juce::Colour (0xffc9a86a));
     paintedCaptions.draw (g, "master.peak.caption", "PEAK dB", juce::Rectangle<float> (1708.0f, 478.0f, 32.0f, 10.0f) * s,

@@ -1,9 +1,12 @@
 #pragma once
 
 // What the overlays write and decide, kept apart from the drawing so tests can
-// read it: the drag labels, the peak texts and the colour of a meter segment.
+// read it: the drag labels, the peak texts, the colour of a meter segment and
+// which segments the master meter lights.
 
 #include <juce_graphics/juce_graphics.h>
+
+#include <array>
 
 namespace QuorvelOverlays
 {
@@ -24,4 +27,30 @@ juce::String peakText (float db);
 
 /** A segment's colour by its fraction f of the scale. */
 juce::Colour segmentColour (float f) noexcept;
+
+/** The logo's pulse 0..1 at a beat phase (negative when not playing: 1). */
+float logoPulse (double beat) noexcept;
+
+/** How the master meter shows its ballistics: each arc and bar segment lit,
+    the hold tip, or dim, and the PEAK readout. The painting draws this; the
+    timer repaints the meter when it changes. */
+struct MeterLook
+{
+    enum Segment : juce::uint8 { dim = 0, lit, tip };
+    std::array<juce::uint8, 36> arc {};
+    std::array<std::array<juce::uint8, 22>, 2> bars {};
+    juce::String peak;
+    bool peakRed = false;
+
+    bool operator== (const MeterLook& o) const noexcept
+    {
+        return arc == o.arc && bars == o.bars && peak == o.peak && peakRed == o.peakRed;
+    }
+};
+
+/** The look of the meter for the timer's ballistics (per channel: the eased
+    level, the held peak and the falling level, 0..1), the clip light and the
+    highest peak in dB. */
+MeterLook meterLook (const std::array<float, 2>& meter, const std::array<float, 2>& hold,
+                     const std::array<float, 2>& fall, bool clip, float peakDb);
 } // namespace QuorvelOverlays

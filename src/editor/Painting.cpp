@@ -1,11 +1,14 @@
 #include "editor/PluginEditor.h"
+#include "editor/RowOutline.h"
+#include "editor/art/ArtworkResample.h"
 #include "editor/art/MascotArt.h"
 #include "editor/widgets/CaptionFit.h"
 
 // What lies beneath the child widgets: a dark fill, the artwork scaled to the
 // canvas, the mascots, a glow and outline per row, the waveform strips and the
 // header describing the active channel. The artwork is resampled once per
-// canvas size into `artworkCache`, so a paint only blits it.
+// canvas size into `artworkCache`, so a paint only blits it. Each part is drawn
+// only where the clip reaches it: a timer tick repaints small regions.
 
 const std::array<juce::uint32, 9> QuorvelAudioProcessorEditor::laneRgb {
     { 0xffff4d02, 0xff00b4db, 0xfffeb300, 0xfffe5d02, 0xffaa5aec, 0xff51de1e, 0xff00c5e9, 0xfffeb401, 0xfffb2b8c }
@@ -20,6 +23,15 @@ namespace
 {
 constexpr juce::uint32 windowFill = 0xff0d0b08;
 
+/** The pixels of a row's outlines (RowOutline.h). */
+juce::RectangleList<int> outlinePixels (int row, float s)
+{
+    juce::RectangleList<int> ring;
+    for (const auto& part : QuorvelRowOutline::ring (row, s))
+        ring.add (part.getSmallestIntegerContainer());
+    return ring;
+}
+
 bool fullyOpaque (const juce::Image& image)
 {
     if (! image.hasAlphaChannel())
@@ -33,22 +45,6 @@ bool fullyOpaque (const juce::Image& image)
                 return false;
     }
     return true;
-}
-
-/** The artwork resampled to the canvas size. The scaled picture may fall a hair
-    short of the last column or row, which it would then only partly cover: there
-    it is blended over the window's fill, as the paint would have blended it. */
-juce::Image opaqueRescaled (const juce::Image& source, juce::Point<int> size)
-{
-    juce::Image scaled (juce::Image::RGB, size.x, size.y, false, juce::SoftwareImageType());
-    juce::Graphics g (scaled);
-    g.setColour (juce::Colour (windowFill));
-    g.fillRect (size.x - 1, 0, 1, size.y);
-    g.fillRect (0, size.y - 1, size.x, 1);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (source, juce::AffineTransform::scale ((float) size.x / (float) source.getWidth(),
-                                                                  (float) size.y / (float) source.getHeight()));
-    return scaled;
 }
 
 /** The artwork desaturated, then darkened by a translucent violet: the same pixel
@@ -106,11 +102,30 @@ void QuorvelAudioProcessorEditor::rebuildArtworkCache()
         artworkImage = artworkImage.convertedToFormat (juce::Image::RGB);
     const auto size = EditorCanvas (getWidth(), getHeight()).artworkSize();
     if (artworkImage.isRGB() && (size.x != artworkImage.getWidth() || size.y != artworkImage.getHeight()))
-        artworkCache = opaqueRescaled (artworkImage, size);
+        artworkCache = QuorvelArtwork::resampled (artworkImage, size, juce::Colour (windowFill));
     else
         artworkCache = artworkImage.rescaled (size.x, size.y, juce::Graphics::highResamplingQuality);
     QuorvelMascotArt::composeResampledAtRest (artworkCache, mascotSprites);
-    dimmedArtwork = dimmedCopy (artworkCache);
+    dimmedArtwork = {}; // made again when the effect strip next shows a dimmed row
+}
+
+juce::Rectangle<int> QuorvelAudioProcessorEditor::dimmedArea() const
+{
+    // The effect strip's rows with a pixel or two around them: only there is the
+    // dimmed picture ever shown.
+    const float s = EditorCanvas (getWidth(), getHeight()).scale;
+    return (juce::Rectangle<float> (1326.0f, 655.0f, 200.0f, 230.0f) * s).getSmallestIntegerContainer().expanded (2);
+}
+
+const juce::Image& QuorvelAudioProcessorEditor::dimmedArtworkNow()
+{
+    if (! dimmedArtwork.isValid() && artworkCache.isValid())
+    {
+        const auto area = dimmedArea().getIntersection (artworkCache.getBounds());
+        if (! area.isEmpty())
+            dimmedArtwork = dimmedCopy (artworkCache.getClippedImage (area));
+    }
+    return dimmedArtwork;
 }
 
 void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
@@ -137,7 +152,14 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
 
     const juce::Rectangle<float> canvasArea (0.0f, 0.0f, EditorCanvas::designWidth * s, EditorCanvas::designHeight * s);
     if (blit)
-        g.drawImageAt (artworkCache, 0, 0);
+    {
+        // The same copy as drawImageAt, done rectangle by rectangle of the clip: a
+        // tick's clip is many small rectangles, and an image drawn through it is
+        // first clipped as a whole-canvas edge table.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.setTiledImageFill (artworkCache, 0, 0, 1.0f);
+        g.fillRect (artworkCache.getBounds());
+    }
     else if (artworkCache.isValid())
         g.drawImage (artworkCache, canvasArea, juce::RectanglePlacement::stretchToFit);
     else if (artworkImage.isValid())
@@ -147,7 +169,13 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
     paintRowFrames (g, s);
     for (int r = 0; r < rowCount; ++r)
         paintWaveformStrip (g, r, s);
-    paintHeader (g, s);
+    const auto headerArea = (juce::Rectangle<float> (270.0f, 11.0f, 660.0f, 39.0f) * s).getSmallestIntegerContainer();
+    if (g.clipRegionIntersects (headerArea))
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (headerArea);
+        paintHeader (g, s);
+    }
 }
 
 void QuorvelAudioProcessorEditor::paintRowFrames (juce::Graphics& g, float s)
@@ -155,6 +183,17 @@ void QuorvelAudioProcessorEditor::paintRowFrames (juce::Graphics& g, float s)
     for (int r = 0; r < rowCount; ++r)
     {
         const float y = EditorCanvas::rowTop (r);
+        // Drawn within the ring that holds them, which a tick's clip mostly misses;
+        // a path is rasterised over the whole clip's bounds, so the ring is also
+        // the clip for drawing them.
+        const auto ring = outlinePixels (r, s);
+        bool reached = false;
+        for (const auto& part : ring)
+            reached = reached || g.clipRegionIntersects (part);
+        if (! reached)
+            continue;
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (ring);
         const float glow = rowGlow[(size_t) r];
         if (glow >= 0.015f)
         {

@@ -39,7 +39,9 @@
 #include "editor/FileDialogs.h"
 #include "editor/PackPicker.h"
 #include "editor/Notice.h"
+#include "editor/Overlays.h"
 #include "editor/SharedLook.h"
+#include "editor/StripPicture.h"
 #include "editor/UpdateBanner.h"
 #include "editor/VolumeLaw.h"
 #include "editor/WaveformGeometry.h"
@@ -221,6 +223,8 @@ public:
         return rowViews[(size_t) juce::jlimit (0, 8, r)];
     }
     juce::Point<int> getLaidOutSize() const noexcept { return laidOutSize; }
+    /** Times row r's still strip picture was drawn (StripPicture.h). */
+    int stripPictureDraws (int r) const noexcept { return stripPictures[(size_t) juce::jlimit (0, 8, r)].draws; }
 
     //==============================================================================
     // The mixer view over the rows: MIX, the key handler and the harness show and
@@ -255,7 +259,12 @@ public:
     QuorvelPackScopeBox packScopeBox;
     std::vector<int> packOrder;
 
-    juce::Image artworkImage, artworkCache, dimmedArtwork;
+    juce::Image artworkImage, artworkCache;
+    /** The dimmed copy of the artwork under the effect strip, at `dimmedArea()`
+        (canvas pixels); made when the strip first draws a dimmed row after a layout. */
+    juce::Image dimmedArtwork;
+    juce::Rectangle<int> dimmedArea() const;
+    const juce::Image& dimmedArtworkNow();
     std::array<float, 9> rowLevel {}, rowGlow {};
     float glowPhase = 0.0f;
     QuorvelRubberHose::RubberHoseAnimationEngine characterEngine;
@@ -459,6 +468,19 @@ public:
     mutable bool shownRepeat = false;
     mutable std::vector<float> shownCuts;
     void readStripFacts() const;
+    std::array<StripPicture, 9> stripPictures;
+    /** The play position a strip draws now (-1: none), and where its line lies
+        in editor pixels (empty when it is not drawn). */
+    double playPositionOf (int r) const;
+    juce::Rectangle<int> playLineArea (int r, double position) const;
+    /** Editor columns where each strip's play line may still show: drawn there
+        since the timer last had them repainted. */
+    std::array<std::vector<int>, 9> playLineColumns;
+    /** What the timer last had repainted of the overlays that change by the tick:
+        the peak pills' texts, the master meter's look and the logo's pulse. */
+    std::array<juce::String, 9> requestedPills;
+    QuorvelOverlays::MeterLook requestedMeter;
+    float requestedLogoPulse = -1.0f;
 
 private:
     void pushTrimUndo (int r);
@@ -467,6 +489,9 @@ private:
     void paintWaveGrid (juce::Graphics& g, int r, juce::Rectangle<float> strip, double start, double vf, float t,
                         float s);
     void paintWaveFades (juce::Graphics& g, juce::Rectangle<float> strip, double start, double vf, float s);
+    static juce::Rectangle<int> stripPaintArea (juce::Rectangle<float> strip, float s);
+    void paintStripStill (juce::Graphics& g, int r, const QuorvelAudioProcessor::SampleView& v,
+                          juce::Rectangle<float> strip, double start, double vf, bool magnet, float s);
     void stripMouseDrag (const juce::MouseEvent& e, double f);
     bool waveKey (const juce::KeyPress& key);
 
@@ -502,6 +527,9 @@ private:
     void writeAnimLine (const std::array<QuorvelRubberHose::ChannelAnimationAnalysis, 9>& analyses, bool playing);
     void pollMasterMeter();
     void repaintRows();
+    void repaintMovingArt();
+    /** Repaints a design rectangle as the painting maps it (integer origin), with a pixel around it. */
+    void repaintDrawn (juce::Rectangle<float> design);
     void pollHeader();
     void repaintContained (juce::Rectangle<float> design);
     void repaintPad2 (juce::Rectangle<float> design);
@@ -514,6 +542,8 @@ private:
     // Overlays (Overlays.cpp); `paintMascots` is in art/MascotPainting.cpp.
     void paintDragFeedback (juce::Graphics& g, const EditorCanvas& canvas);
     void paintLogoSprites (juce::Graphics& g, float s, double beat);
+    /** Whether sprite row `row` of the logo sprites is drawn in the window's present state. */
+    bool spriteShown (int row) const;
     void paintPeakPills (juce::Graphics& g, float s);
     void paintMasterMeter (juce::Graphics& g, float s);
 

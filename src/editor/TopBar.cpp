@@ -129,8 +129,8 @@ void QuorvelAudioProcessorEditor::configureTopBar()
     addAndMakeVisible (eqPanel);
     addAndMakeVisible (pumpPanel);
     addChildComponent (fxPanel);
-    fxStrip.artwork = [this] { return dimmedArtwork; };
-    fxStrip.canvasOrigin = [this] { return stripCanvasOrigin(); };
+    fxStrip.artwork = [this] { return dimmedArtworkNow(); };
+    fxStrip.canvasOrigin = [this] { return stripCanvasOrigin() + dimmedArea().getPosition(); };
     configureEffectStrip();
     addAndMakeVisible (fxStrip);
     addAndMakeVisible (transientPanel);

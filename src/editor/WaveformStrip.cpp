@@ -8,6 +8,8 @@
 //
 // A strip never touches audio: it reads the 512-column overview, so a paint
 // costs the same for any sample length. Nothing here waits for the lane lock.
+// The still part is drawn into the row's picture (StripPicture.h) and blitted;
+// a strip outside the clip is not drawn at all.
 
 namespace geo = QuorvelWaveGeometry;
 
@@ -149,17 +151,58 @@ void QuorvelAudioProcessorEditor::paintWaveFades (juce::Graphics& g, juce::Recta
     dot (xOf (te - fout * L), juce::Colour (0xffff287b), outActive);
 }
 
-void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, float s)
+double QuorvelAudioProcessorEditor::playPositionOf (int r) const
+{
+    if (r == selectedRow)
+        return activeView.frames > 0 ? activeView.playPos : -1.0;
+    const int lane = uiToEngineLane (r);
+    if (rowViews[(size_t) r].frames <= 0 || lane < 0 || lane >= rowCount)
+        return -1.0;
+    return processorRef.lanePlayPositions[(size_t) lane].load (std::memory_order_relaxed);
+}
+
+juce::Rectangle<int> QuorvelAudioProcessorEditor::playLineArea (int r, double position) const
+{
+    if (! (position >= 0.0))
+        return {};
+    const EditorCanvas canvas (getWidth(), getHeight());
+    const float s = canvas.scale;
+    const bool selected = r == selectedRow;
+    const double vf = selected ? geo::visibleWidth (waveZoom) : 1.0;
+    const double start = selected ? geo::visibleStart (waveZoom, waveCentre) : 0.0;
+    const double q = std::min (position, 1.0);
+    if (q < start || q > start + vf)
+        return {};
+    const float X = (float) geo::stripX * s, Y = (float) geo::stripTop (r) * s, W = (float) geo::stripWidth * s;
+    const float H = (float) geo::stripHeight * s;
+    const int x = (int) std::floor (X + (float) ((q - start) * W / vf));
+    const int top = (int) std::floor (Y), bottom = (int) std::ceil (Y + H);
+    return juce::Rectangle<int> (x, top, 1, bottom - top) + canvas.integerOrigin();
+}
+
+juce::Rectangle<int> QuorvelAudioProcessorEditor::stripPaintArea (juce::Rectangle<float> strip, float s)
+{
+    // Two pixels around the strip hold the outline's stroke and the selected
+    // strip's frame; a bar number may start just inside the right edge and run
+    // out of the strip by its own width.
+    return strip.getSmallestIntegerContainer().expanded (2).withTrimmedRight (-(int) std::ceil (22.0f * s + 3.0f));
+}
+
+void QuorvelAudioProcessorEditor::paintStripStill (juce::Graphics& g, int r, const QuorvelAudioProcessor::SampleView& v,
+                                                   juce::Rectangle<float> strip, double start, double vf, bool magnet,
+                                                   float s)
 {
     const bool selected = r == selectedRow;
-    const auto& v = selected ? activeView : rowViews[(size_t) r];
-    const int lane = uiToEngineLane (r);
-    const juce::Rectangle<float> strip ((float) geo::stripX * s, (float) geo::stripTop (r) * s,
-                                        (float) geo::stripWidth * s, (float) geo::stripHeight * s);
     const float X = strip.getX(), Y = strip.getY(), W = strip.getWidth(), H = strip.getHeight();
     const float cy = Y + H * 0.5f;
     const juce::Colour C (laneRgb[(size_t) r]);
     const float t = selected ? 1.0f : 0.6f;
+    const auto xOf = [&] (double f) { return X + (float) ((f - start) * W / vf); };
+
+    // The renderer sizes a path's edge table by the clip, not by the path: kept
+    // to the strip, the outline's table holds the strip's rows only.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (stripPaintArea (strip, s));
 
     if (v.frames <= 0)
     {
@@ -169,34 +212,27 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
         return;
     }
 
-    const double vf = selected ? geo::visibleWidth (waveZoom) : 1.0;
-    const double start = selected ? geo::visibleStart (waveZoom, waveCentre) : 0.0;
-    const auto xOf = [&] (double f) { return X + (float) ((f - start) * W / vf); };
-
     paintWaveGrid (g, r, strip, start, vf, t, s);
 
     if (selected)
     {
-        readStripFacts();
         g.setColour (juce::Colours::white.withAlpha (0.07f));
         g.fillRect (juce::Rectangle<float> (X, Y, W, 0.32f * H));
-        if (magnetLine >= 0.0 && (selecting || selectionMoving || dragZone != 0))
+        const float x = xOf (magnetLine);
+        if (magnet && x >= X && x <= X + W)
         {
-            const float x = xOf (magnetLine);
-            if (x >= X && x <= X + W)
-            {
-                g.setColour (juce::Colours::white.withAlpha (0.95f));
-                g.fillRect (juce::Rectangle<float> (x - 0.75f, Y + 1.0f, 1.5f, H - 2.0f));
-                g.setColour (lime.withAlpha (0.9f));
-                g.fillRect (juce::Rectangle<float> (x - 3.0f, Y + 1.0f, 6.0f, 3.0f));
-                g.fillRect (juce::Rectangle<float> (x - 3.0f, Y + H - 4.0f, 6.0f, 3.0f));
-            }
+            g.setColour (juce::Colours::white.withAlpha (0.95f));
+            g.fillRect (juce::Rectangle<float> (x - 0.75f, Y + 1.0f, 1.5f, H - 2.0f));
+            g.setColour (lime.withAlpha (0.9f));
+            g.fillRect (juce::Rectangle<float> (x - 3.0f, Y + 1.0f, 6.0f, 3.0f));
+            g.fillRect (juce::Rectangle<float> (x - 3.0f, Y + H - 4.0f, 6.0f, 3.0f));
         }
     }
 
     // The outline: one segment per column, interpolated between overview columns.
     const int N = std::max (64, (int) W);
     juce::Path outline;
+    outline.preallocateSpace (N * 6);
     const int last = QuorvelAudioProcessor::overviewColumns - 1;
     for (int k = 0; k < N; ++k)
     {
@@ -213,7 +249,6 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
     g.setColour (C.withAlpha (selected ? 1.0f : 0.8f));
     g.strokePath (outline, juce::PathStrokeType (std::max (1.1f * s, 1.0f)));
 
-    g.saveState();
     g.reduceClipRegion (strip.toNearestInt());
 
     const float xs = xOf (v.trimStart), xe = xOf (v.trimEnd);
@@ -239,9 +274,73 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
         if (v.trimEnd < 0.9995f)
             handle (xe - 5.0f * s, xe - 2.5f * s);
     }
+}
+
+void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, float s)
+{
+    const bool selected = r == selectedRow;
+    const auto& v = selected ? activeView : rowViews[(size_t) r];
+    const juce::Rectangle<float> strip ((float) geo::stripX * s, (float) geo::stripTop (r) * s,
+                                        (float) geo::stripWidth * s, (float) geo::stripHeight * s);
+    const auto area = stripPaintArea (strip, s);
+    if (! g.clipRegionIntersects (area))
+        return;
+    // Everything below is drawn within the area; clipped to it, the renderer
+    // works over the area rather than over the bounds of the whole clip.
+    const juce::Graphics::ScopedSaveState clipped (g);
+    g.reduceClipRegion (area);
+    const double play = playPositionOf (r);
+    const float X = strip.getX(), Y = strip.getY(), W = strip.getWidth(), H = strip.getHeight();
+    const double vf = selected ? geo::visibleWidth (waveZoom) : 1.0;
+    const double start = selected ? geo::visibleStart (waveZoom, waveCentre) : 0.0;
+    const auto xOf = [&] (double f) { return X + (float) ((f - start) * W / vf); };
+
+    // The magnet line lies between the grid and the outline: while a gesture
+    // shows it, the still part is drawn directly, without its picture.
+    if (selected && magnetLine >= 0.0 && (selecting || selectionMoving || dragZone != 0))
+    {
+        paintStripStill (g, r, v, strip, start, vf, true, s);
+    }
+    else
+    {
+        StripPicture::Source source;
+        source.hasAudio = v.frames > 0;
+        if (source.hasAudio)
+        {
+            source.waveMin = v.waveMin;
+            source.waveMax = v.waveMax;
+            source.trimStart = v.trimStart;
+            source.trimEnd = v.trimEnd;
+            source.start = start;
+            source.width = vf;
+            source.selected = selected;
+            source.bars = gridBarsOfRow (r);
+            source.perBeat = gridPerBeatFor (r);
+        }
+        source.scale = s;
+        auto& picture = stripPictures[(size_t) r];
+        if (! picture.shows (source, area))
+        {
+            picture.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true,
+                                         juce::SoftwareImageType());
+            juce::Graphics pg (picture.image);
+            pg.setOrigin (-area.getPosition());
+            paintStripStill (pg, r, v, strip, start, vf, false, s);
+            picture.source = source;
+            picture.area = area;
+            ++picture.draws;
+        }
+        g.setOpacity (1.0f); // an image is drawn at the alpha of the colour set last
+        g.drawImageAt (picture.image, area.getX(), area.getY());
+    }
+    if (v.frames <= 0)
+        return;
 
     if (selected)
     {
+        readStripFacts();
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (strip.toNearestInt());
         if (selectionStart >= 0.0 && selectionEnd >= 0.0)
         {
             const float a = xOf (std::min (selectionStart, selectionEnd)), b = xOf (std::max (selectionStart, selectionEnd));
@@ -265,13 +364,7 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
         for (const float c : shownCuts)
             g.fillRect (juce::Rectangle<float> (std::floor (xOf (c)), Y + 2.0f, 1.0f, H - 4.0f));
     }
-    g.restoreState();
 
-    double play = -1.0;
-    if (selected)
-        play = v.playPos;
-    else if (lane >= 0 && lane < rowCount)
-        play = processorRef.lanePlayPositions[(size_t) lane].load (std::memory_order_relaxed);
     if (play >= 0.0)
     {
         const double q = std::min (play, 1.0);
@@ -279,6 +372,11 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
         {
             g.setColour (selected ? yellow : juce::Colours::white.withAlpha (0.85f));
             g.fillRect (juce::Rectangle<float> (std::floor (xOf (q)), Y, 1.0f, H));
+            // The timer has this column repainted once the line moves on.
+            auto& columns = playLineColumns[(size_t) r];
+            const int column = playLineArea (r, play).getX();
+            if (std::find (columns.begin(), columns.end(), column) == columns.end())
+                columns.push_back (column);
         }
     }
 

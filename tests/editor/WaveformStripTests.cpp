@@ -2,9 +2,13 @@
 // grid and its numbers, the fade dots, the toast's life on the editor clock,
 // a grid that stays as it was while another thread holds the lane lock, the
 // marks of editing (trims, selection, magnet line, repeat bar, play lines),
-// and the window of a zoomed strip.
+// and the window of a zoomed strip. Each strip's still part is drawn into a
+// picture: a paint whose clip leaves a row out does not draw that row's, and
+// only a change of what the picture shows (trim, zoom, scroll) draws it again.
 
 #include "support/WaveViewRig.h"
+
+#include <functional>
 
 using namespace lumbrant::test;
 
@@ -232,4 +236,83 @@ TEST (WaveformStrip, AnEightTimesZoomedWindowShowsItsOwnBarsNumberedInsideTheStr
     // Below the outline: bar 9's line in the bar ink, a beat line where the whole loop has bar 5.
     EXPECT_TRUE (pixelNear (zoomed, 774, 190, zoomed.getPixelAt (772, 190).interpolatedWith (juce::Colour (0xffffd84a), 0.6f), 6));
     EXPECT_TRUE (pixelNear (zoomed, 568, 190, zoomed.getPixelAt (570, 190).interpolatedWith (juce::Colour (0xff6fe3ff), 0.34f), 6));
+}
+
+TEST (WaveformStrip, APaintWhoseClipLeavesOutARowDoesNotDrawItsStrip)
+{
+    WaveViewRig rig (0, false);
+    for (int lane = 0; lane < 9; ++lane)
+        installLoop (rig.processor, lane, 2 + lane % 3, "lane " + juce::String (lane));
+    rig.openEditor();
+    auto& e = rig.e();
+    e.applyRowOrder(); // every row reads its view
+    rig.shot();
+    std::array<int, 9> drawn {};
+    for (int r = 0; r < 9; ++r)
+        drawn[(size_t) r] = e.stripPictureDraws (r);
+
+    // A new size leaves every picture stale; a paint that leaves out row 4's band
+    // draws every strip but row 4's.
+    lumbrant::snapshot::resizeAsHost (e, 1536, 787);
+    const auto band = EditorCanvas (1536, 787).contain ({ 8.0f, 142.0f + 56.0f * 4.0f, 1516.0f, 62.0f });
+    juce::Image image (juce::Image::ARGB, 1536, 787, true);
+    {
+        juce::Graphics g (image);
+        g.excludeClipRegion (band);
+        e.paintEntireComponent (g, false);
+    }
+    for (int r = 0; r < 9; ++r)
+        EXPECT_EQ (e.stripPictureDraws (r), drawn[(size_t) r] + (r == 4 ? 0 : 1)) << "row " << r;
+
+    // The band alone draws row 4's strip; after that a whole paint draws none.
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (band);
+        e.paintEntireComponent (g, false);
+    }
+    EXPECT_EQ (e.stripPictureDraws (4), drawn[4] + 1);
+    rig.shot();
+    for (int r = 0; r < 9; ++r)
+        EXPECT_EQ (e.stripPictureDraws (r), drawn[(size_t) r] + 1) << "row " << r;
+}
+
+TEST (WaveformStrip, ItsPictureIsDrawnAgainWhenTheTrimZoomOrScrollChanges)
+{
+    WaveViewRig rig (4);
+    auto& e = rig.e();
+    const int lane = rig.lane (0);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool redrawn;
+    };
+    const Case cases[] = {
+        { "trim", [&] { rig.processor.setChannelTrim (lane, 0.25f, 0.8f); }, true },
+        { "zoom", [&] { e.waveZoom = 2.0; }, true },
+        { "scroll", [&] { e.waveCentre = 0.6; }, true },
+        { "selection",
+          [&]
+          {
+              e.selectionStart = 0.3;
+              e.selectionEnd = 0.5;
+          },
+          false },
+        { "play position", [&] { rig.processor.lanePlayPositions[(size_t) lane] = 0.45f; }, false },
+        { "fade", [&] { e.fadeOutKnob.setValue (0.3, juce::dontSendNotification); }, false },
+    };
+    const juce::Rectangle<int> strip (362, 149, 824, 48);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        rig.tick();
+        const auto before = rig.shot();
+        const int draws = e.stripPictureDraws (0), otherDraws = e.stripPictureDraws (1);
+        c.change();
+        rig.tick(); // the timer reads the lane's view
+        const auto after = rig.shot();
+        EXPECT_EQ (e.stripPictureDraws (0), draws + (c.redrawn ? 1 : 0));
+        EXPECT_EQ (e.stripPictureDraws (1), otherDraws) << "another row's picture stays";
+        EXPECT_GT (changedIn (before, after, strip), 0) << "the strip shows the change";
+    }
 }

@@ -102,6 +102,9 @@ void drawFigures (juce::Graphics& g, const std::array<juce::Image, spriteCount>&
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     const float blink = blinkAmount (m.blinkClock);
     const auto pose = poses (m);
+    const auto reaches = [&g, &toCanvas] (juce::Rectangle<int> clip)
+    { return g.clipRegionIntersects (clip.toFloat().transformedBy (toCanvas).getSmallestIntegerContainer()); };
+    if (reaches (upperClip))
     {
         juce::Graphics::ScopedSaveState figure (g);
         clipInside (g, upperClip, toCanvas);
@@ -112,6 +115,7 @@ void drawFigures (juce::Graphics& g, const std::array<juce::Image, spriteCount>&
         drawSprite (g, sprites[genHand], genHand, pose[genHand]);
         drawBurst (g, 1604.0f, 314.0f, 0.9f * m.strength, 3.6f, m.sinceHit);
     }
+    if (reaches (lowerClip))
     {
         juce::Graphics::ScopedSaveState figure (g);
         clipInside (g, lowerClip, toCanvas);

@@ -35,6 +35,9 @@ float meterPosition (float level) noexcept
     return std::clamp ((db + 60.0f) / 60.0f, 0.0f, 1.0f);
 }
 
+/** How far a strip's drawing reaches past its bounds (the pan slider's R label). */
+constexpr int stripReach = 6;
+
 const char* const headerText =
     "MIXER  -  Tab to go back  -  double-click a fader = 0 dB  -  click a PEAK (dB) to reset it, the title to reset all";
 
@@ -285,6 +288,25 @@ void QuorvelMixer::visibilityChanged()
     holds.fill (0.0f);
 }
 
+QuorvelMixer::StripFacts QuorvelMixer::factsOf (int i) const
+{
+    StripFacts f;
+    f.volume = ask (bridge.getVolume, 0.0f, i);
+    f.peak = ask (bridge.peakHold, 0.0f, i);
+    f.name = ask (bridge.name, juce::String(), i);
+    f.colour = ask (bridge.colour, juce::Colour (0xff808080), i).getARGB();
+    if (i != masterStrip)
+    {
+        f.pan = ask (bridge.getPan, 0.0f, i);
+        f.muted = ask (bridge.isMuted, false, i);
+        f.soloed = ask (bridge.isSoloed, false, i);
+        f.held = ask (bridge.isHeld, false, i);
+        f.on = ask (bridge.isOn, false, i);
+        f.selected = ask (bridge.isSelected, false, i);
+    }
+    return f;
+}
+
 void QuorvelMixer::timerCallback()
 {
     for (int i = 0; i < stripCount; ++i)
@@ -292,21 +314,46 @@ void QuorvelMixer::timerCallback()
         const float n = meterPosition (ask (bridge.level, 0.0f, i));
         auto& level = levels[(size_t) i];
         auto& hold = holds[(size_t) i];
+        const float levelBefore = level, holdBefore = hold;
         level = n > level ? n : std::max (n, level - 0.0225f);
         hold = n > hold ? n : std::max (0.0f, hold - 0.00625f);
+
+        // A strip whose values changed is repainted whole; otherwise only its
+        // meter, and only when the bar or the hold line moved.
+        auto facts = factsOf (i);
+        if (! (facts == shownFacts[(size_t) i]))
+        {
+            shownFacts[(size_t) i] = std::move (facts);
+            repaint (stripBounds (i).expanded (stripReach));
+        }
+        else if (level != levelBefore || hold != holdBefore)
+        {
+            repaint (meterArea (i).expanded (1));
+        }
     }
-    repaint();
 }
 
 void QuorvelMixer::paint (juce::Graphics& g)
 {
     const int W = getWidth(), H = getHeight();
     g.fillAll (juce::Colour (0xff100a18));
-    g.setColour (juce::Colour (0xffe8dcc4));
-    painted.draw (g, "header", headerText, juce::Rectangle<int> (0, 0, W, std::min (H, nearestEven (0.07 * H))),
-                  juce::Font (std::max (12.0f, 0.028f * (float) H), juce::Font::bold), juce::Justification::centred);
+    const juce::Rectangle<int> header (0, 0, W, std::min (H, nearestEven (0.07 * H)));
+    if (g.clipRegionIntersects (header))
+    {
+        g.setColour (juce::Colour (0xffe8dcc4));
+        painted.draw (g, "header", headerText, header, juce::Font (std::max (12.0f, 0.028f * (float) H), juce::Font::bold),
+                      juce::Justification::centred);
+    }
     for (int i = 0; i < stripCount; ++i)
+    {
+        // Drawn within its own reach, and only where the clip reaches it.
+        const auto area = stripBounds (i).expanded (stripReach);
+        if (! g.clipRegionIntersects (area))
+            continue;
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (area);
         paintStrip (g, i);
+    }
 }
 
 void QuorvelMixer::paintStrip (juce::Graphics& g, int i)

@@ -12,6 +12,8 @@
 //
 // Threads: message thread only. The meter timer (40 Hz) runs only while the
 // mixer is visible; the bridge's getters read processor atomics without a lock.
+// Each tick repaints the meters that moved and the strips whose other values
+// changed, not the whole mixer.
 
 #include "editor/widgets/CaptionFit.h"
 
@@ -92,6 +94,24 @@ public:
     QuorvelCaption::Painted painted;
 
 private:
+    /** What a strip shows besides its meter, as the timer last read it through
+        the bridge; the rows change it without telling the mixer. */
+    struct StripFacts
+    {
+        float volume = 0.0f, pan = 0.0f, peak = 0.0f;
+        bool muted = false, soloed = false, held = false, on = false, selected = false;
+        juce::String name;
+        juce::uint32 colour = 0;
+
+        bool operator== (const StripFacts& o) const noexcept
+        {
+            return volume == o.volume && pan == o.pan && peak == o.peak && muted == o.muted && soloed == o.soloed
+                   && held == o.held && on == o.on && selected == o.selected && name == o.name && colour == o.colour;
+        }
+    };
+    StripFacts factsOf (int strip) const;
+    std::array<StripFacts, stripCount> shownFacts {};
+
     struct Layout;
     Layout layout() const noexcept;
     void moveFader (int strip, float y);

@@ -99,17 +99,25 @@ void QuorvelCompGraph::timerCallback()
         level = std::max (floorDb, finiteOr (processor.compLevel[(size_t) lane].load(), floorDb));
         reduction = std::min (0.0f, finiteOr (processor.compGainReduction[(size_t) lane].load(), 0.0f));
     }
+    const auto previous = (size_t) ((writeIndex + historySize - 1) % historySize);
+    sameRun = level == levels[previous] && reduction == reductions[previous] ? std::min (sameRun + 1, historySize) : 0;
     levels[(size_t) writeIndex] = level;
     reductions[(size_t) writeIndex] = reduction;
 
     // The hold follows a deeper reduction at once and returns 6 dB a second.
+    const float heldBefore = grHold;
     if (reduction < grHold)
         grHold = reduction;
     else
         grHold = grHold + 0.1f < 0.0f ? grHold + 0.1f : 0.0f;
 
     writeIndex = (writeIndex + 1) % historySize;
-    repaint();
+    // Before and after this reading the history was one reading throughout: the
+    // picture is the same unless the hold, the threshold or the make-up moved.
+    const bool still = sameRun >= historySize && grHold == heldBefore && params.v[0] == paintedThreshold
+                       && params.v[5] == paintedMakeup && dragging == paintedDragging;
+    if (! still)
+        repaint();
 }
 
 void QuorvelCompGraph::paint (juce::Graphics& g)
@@ -126,6 +134,9 @@ void QuorvelCompGraph::paint (juce::Graphics& g)
     const float bh = std::max (0.0f, ih - (tall ? 12.0f : 0.0f));
     const auto yOf = [bottom, ih] (float db) { return bottom - (db + 60.0f) * ih / 60.0f; };
     const float threshold = params.v[0], makeup = params.v[5];
+    paintedThreshold = threshold;
+    paintedMakeup = makeup;
+    paintedDragging = dragging;
 
     {
         const juce::Graphics::ScopedSaveState clip (g);

@@ -9,7 +9,8 @@
 // compGainReduction atomics without a lock; a stale value shows for one frame.
 // The timer runs while the graph is visible and samples only while it is
 // actually on screen (a hidden effect panel pauses it; the rings keep their
-// contents).
+// contents). It repaints when the picture can have changed: not while the whole
+// history holds one reading (a quiet lane) and nothing else moved.
 
 #include "effects/EffectRecords.h"
 #include "processor/PluginProcessor.h"
@@ -57,6 +58,13 @@ public:
     int writeIndex = 0;
 
 private:
+    /** Readings in a row equal to the one before; once the whole history is one
+        reading, scrolling it draws the same picture. */
+    int sameRun = 0;
+    /** The threshold and make-up the last paint drew (the panel writes `params`
+        without repainting). */
+    float paintedThreshold = 0.0f, paintedMakeup = 0.0f;
+    bool paintedDragging = false;
     void sendThreshold (float y);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelCompGraph)

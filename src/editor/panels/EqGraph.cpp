@@ -130,14 +130,8 @@ juce::String QuorvelEqPanel::gainText (float db)
     return (db > 0.0f ? "+" : "") + juce::String (db, 1);
 }
 
-void QuorvelEqPanel::paint (juce::Graphics& g)
+void QuorvelEqPanel::paintGraph (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    backdrop.paint (g, bounds, 8.0f, juce::Colour (0xffe0620f));
-    g.setColour (lightText);
-    painted.draw (g, "title", "EQ", juce::Rectangle<float> (12.0f, 6.0f, 34.0f, 22.0f), juce::Font (15.0f, juce::Font::bold),
-                  juce::Justification::centredLeft);
-
     const auto a = graphArea;
     const float gx = a.getX(), gy = a.getY(), gw = a.getWidth(), gh = a.getHeight();
     g.setColour (juce::Colour (0xff0f0917));
@@ -243,14 +237,34 @@ void QuorvelEqPanel::paint (juce::Graphics& g)
         g.drawText (juce::String (i + 1), juce::Rectangle<int> ((int) c.x - 8, (int) c.y - 8, 16, 16),
                     juce::Justification::centred, false);
     }
+}
+
+void QuorvelEqPanel::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    backdrop.paint (g, bounds, 8.0f, juce::Colour (0xffe0620f));
+    const auto title = juce::Rectangle<float> (12.0f, 6.0f, 34.0f, 22.0f);
+    if (g.clipRegionIntersects (title.getSmallestIntegerContainer()))
+    {
+        g.setColour (lightText);
+        painted.draw (g, "title", "EQ", title, juce::Font (15.0f, juce::Font::bold), juce::Justification::centredLeft);
+    }
+
+    // The graph (its curves are most of a paint) and the band nodes on it; the
+    // spectrum repaints it alone, and a control beside it leaves it out.
+    if (g.clipRegionIntersects (graphArea.getSmallestIntegerContainer().expanded (8)))
+        paintGraph (g);
 
     const auto& s = bands[(size_t) selectedBand];
-    g.setColour (lightText);
-    painted.draw (g, "info",
-                  currentChannelName() + "  " + setLabel (currentSet) + "   BAND " + juce::String (selectedBand + 1) + " "
-                      + typeLabel (s.type) + "   " + frequencyText (s.freq) + "   " + gainText (s.gain) + " dB   Q "
-                      + juce::String (s.q, 2),
-                  infoArea, juce::Font (10.5f, juce::Font::bold), juce::Justification::centredLeft);
+    if (g.clipRegionIntersects (infoArea))
+    {
+        g.setColour (lightText);
+        painted.draw (g, "info",
+                      currentChannelName() + "  " + setLabel (currentSet) + "   BAND " + juce::String (selectedBand + 1)
+                          + " " + typeLabel (s.type) + "   " + frequencyText (s.freq) + "   " + gainText (s.gain)
+                          + " dB   Q " + juce::String (s.q, 2),
+                      infoArea, juce::Font (10.5f, juce::Font::bold), juce::Justification::centredLeft);
+    }
     paintCaptions (g);
 }
 
@@ -263,6 +277,8 @@ void QuorvelEqPanel::paintCaptions (juce::Graphics& g)
                                     gainText (outputDb) + " dB" };
     for (int k = 0; k < 4; ++k)
     {
+        if (! g.clipRegionIntersects (captionAreas[(size_t) k]))
+            continue;
         auto area = captionAreas[(size_t) k];
         const auto upper = area.removeFromTop (area.getHeight() / 2);
         g.setColour (juce::Colour (colours[k]));
@@ -399,12 +415,18 @@ void QuorvelEqPanel::updateSpectrum()
     }
     std::fill (fftBuffer.begin() + size, fftBuffer.end(), 0.0f);
     fft.performFrequencyOnlyForwardTransform (samples);
+    bool changed = false;
     for (size_t bin = 0; bin < spectrum.size(); ++bin)
     {
         const float m = samples[bin] / 512.0f;
         const float level = m > 0.0f ? std::max (20.0f * std::log10 (m), -120.0f) : -120.0f;
         float& stored = spectrum[bin];
-        stored = level > stored ? level : 0.86f * stored + 0.14f * level;
+        const float next = level > stored ? level : 0.86f * stored + 0.14f * level;
+        changed = changed || next != stored;
+        stored = next;
     }
-    repaint (graphArea.toNearestInt());
+    // A lane that has gone quiet settles on a still spectrum: the graph is not
+    // repainted again until it moves.
+    if (changed)
+        repaint (graphArea.toNearestInt());
 }

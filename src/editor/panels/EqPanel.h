@@ -136,6 +136,7 @@ private:
     std::array<QuorvelEq::Sections, QuorvelEq::bandCount> designAll (double sampleRate) const;
     double nodeLevel (int band, const QuorvelEq::Sections& design, double sampleRate) const;
     void paintCaptions (juce::Graphics& g);
+    void paintGraph (juce::Graphics& g);
 
     std::array<float, 4096> fftBuffer {};
 

@@ -449,16 +449,20 @@ void QuorvelFxPanel::paint (juce::Graphics& g)
     if (effect < 0)
         return;
 
+    // Each part only where the clip reaches it: the meters repaint alone every tick.
     const bool small = isSmall();
-    g.setColour (juce::Colour (0xfff0e8ff));
-    const auto name = currentChannelName ? currentChannelName() : juce::String();
-    painted.draw (g, "title", name + "  -  " + QuorvelFx::effectName (effect), titleArea,
-                  juce::Font (small ? 11.0f : 13.0f, juce::Font::bold), juce::Justification::centred);
+    if (g.clipRegionIntersects (titleArea))
+    {
+        g.setColour (juce::Colour (0xfff0e8ff));
+        const auto name = currentChannelName ? currentChannelName() : juce::String();
+        painted.draw (g, "title", name + "  -  " + QuorvelFx::effectName (effect), titleArea,
+                      juce::Font (small ? 11.0f : 13.0f, juce::Font::bold), juce::Justification::centred);
+    }
 
     const juce::Font captionFont (small ? 10.5f : 12.0f, juce::Font::bold);
     for (int i = 0; i < QuorvelFx::paramCount (effect); ++i)
     {
-        if (effect == QuorvelFx::stereo && ! hasKnob (effect, i))
+        if ((effect == QuorvelFx::stereo && ! hasKnob (effect, i)) || ! g.clipRegionIntersects (captionAreas[(size_t) i]))
             continue;
         g.setColour (knobs[(size_t) i].isEnabled() ? accent.brighter (0.55f)
                                                     : juce::Colour (0xffb49ce0).withAlpha (0.4f));
@@ -467,6 +471,8 @@ void QuorvelFxPanel::paint (juce::Graphics& g)
     }
 
     const int lane = currentChannel ? currentChannel() : -1;
+    if (! g.clipRegionIntersects (meterArea))
+        return;
     if (effect == QuorvelFx::stereo)
         paintStereoMeter (g, lane);
     else if (effect == QuorvelFx::compressor)

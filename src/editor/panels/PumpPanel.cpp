@@ -190,6 +190,9 @@ void QuorvelPumpPanel::paint (juce::Graphics& g)
     const int chosen = std::clamp (record.shape, 0, QuorvelPump::shapeCount - 1);
     for (int i = 0; i < (int) shapeTiles.size(); ++i)
     {
+        // A tile's curve costs more than the rest of the panel: only where the clip reaches.
+        if (! g.clipRegionIntersects (shapeTiles[(size_t) i].expanded (2)))
+            continue;
         const auto t = shapeTiles[(size_t) i].toFloat();
         const float tx = t.getX(), ty = t.getY(), tw = t.getWidth(), th = t.getHeight();
         const auto c = paletteColour (i).darker (0.4f);

@@ -174,6 +174,7 @@ void QuorvelTransientPanel::refresh()
     const int lane = currentChannel();
     const bool known = lane >= 0 && lane < QuorvelAudioProcessor::laneCount;
     const uint32_t now = clock();
+    bool displayMoved = false;
     if ((uint32_t) (now - lastShiftMs) > 24u)
     {
         lastShiftMs = now;
@@ -185,6 +186,10 @@ void QuorvelTransientPanel::refresh()
             g /= 4.0f;
             c = meterDb (processor.shaperClip[(size_t) lane]);
         }
+        // A history of one value throughout scrolls into the same picture.
+        const auto is = [] (float v) { return [v] (float x) { return x == v; }; };
+        displayMoved = ! (std::all_of (gainHistory.begin(), gainHistory.end(), is (g))
+                          && std::all_of (clipHistory.begin(), clipHistory.end(), is (c)));
         std::rotate (gainHistory.begin(), gainHistory.begin() + 1, gainHistory.end());
         std::rotate (clipHistory.begin(), clipHistory.begin() + 1, clipHistory.end());
         gainHistory.back() = g;
@@ -194,7 +199,7 @@ void QuorvelTransientPanel::refresh()
     const auto record = processor.getChannelShaper (lane);
     if (lane == lastLane && sameRecord (record, params))
     {
-        if (params.on)
+        if (params.on && displayMoved)
             repaint (displayArea.toNearestInt());
         return;
     }
@@ -255,18 +260,12 @@ void QuorvelTransientPanel::resized()
     }
 }
 
-void QuorvelTransientPanel::paint (juce::Graphics& g)
+void QuorvelTransientPanel::paintDisplay (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    backdrop.paint (g, bounds, 8.0f, juce::Colour (0xffe82b82));
-    g.setColour (lightText);
-    painted.draw (g, "title", "TRANSIENT SHAPER", juce::Rectangle<float> (12.0f, 6.0f, 150.0f, 22.0f),
-                  juce::Font (12.5f, juce::Font::bold), juce::Justification::centredLeft);
-    g.setColour (juce::Colour (0xffb49ce0));
-    painted.draw (g, "subtitle", currentChannelName() + "  |  1 BAND",
-                  juce::Rectangle<float> (150.0f, 6.0f, std::max (bounds.getWidth() - 290.0f, 0.0f), 22.0f),
-                  juce::Font (10.5f, juce::Font::bold), juce::Justification::centredLeft);
-
+    // Repainted alone every tick while the shaper is on: the rest of the panel is
+    // drawn only where the clip reaches beyond it.
+    if (! g.clipRegionIntersects (displayArea.getSmallestIntegerContainer().expanded (1)))
+        return;
     const auto d = displayArea;
     const float x = d.getX(), y = d.getY(), w = d.getWidth(), h = d.getHeight();
     const bool on = params.on;
@@ -335,6 +334,24 @@ void QuorvelTransientPanel::paint (juce::Graphics& g)
     }
     else
         painted.forget ("clip");
+}
+
+void QuorvelTransientPanel::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    backdrop.paint (g, bounds, 8.0f, juce::Colour (0xffe82b82));
+    if (g.clipRegionIntersects (juce::Rectangle<int> (0, 0, getWidth(), 30)))
+    {
+        g.setColour (lightText);
+        painted.draw (g, "title", "TRANSIENT SHAPER", juce::Rectangle<float> (12.0f, 6.0f, 150.0f, 22.0f),
+                      juce::Font (12.5f, juce::Font::bold), juce::Justification::centredLeft);
+        g.setColour (juce::Colour (0xffb49ce0));
+        painted.draw (g, "subtitle", currentChannelName() + "  |  1 BAND",
+                      juce::Rectangle<float> (150.0f, 6.0f, std::max (bounds.getWidth() - 290.0f, 0.0f), 22.0f),
+                      juce::Font (10.5f, juce::Font::bold), juce::Justification::centredLeft);
+    }
+
+    paintDisplay (g);
 
     const juce::Font captionFont (11.0f, juce::Font::bold);
     g.setColour (juce::Colour (0xffff7fb0));

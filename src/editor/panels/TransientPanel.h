@@ -61,6 +61,8 @@ public:
 
 private:
     QuorvelSkin::PanelBackdrop backdrop;
+    /** The scrolling display and its readouts, where the clip reaches them. */
+    void paintDisplay (juce::Graphics& g);
     void fromControls();
     void syncControls();
     void setupKnob (juce::Slider& knob, juce::Colour colour);

@@ -1,0 +1,48 @@
+#pragma once
+
+// The still part of one waveform strip: the beat grid, the loop's outline, the
+// selected strip's upper band, the trimmed-off shade and the trim handles. It is
+// drawn once into a transparent image for what it is drawn from (below) and
+// blitted on every paint; the parts that move (play position, selection, toast,
+// fades, cut markers, the selected strip's frame) are drawn over it each time.
+// Stroking the outline, a thousand or more short lines, is most of a strip's
+// cost, so a window that only moves its play positions never strokes it.
+//
+// Message thread only.
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+struct StripPicture
+{
+    /** Everything the still part is drawn from. */
+    struct Source
+    {
+        QuorvelAudioProcessor::Overview waveMin {}, waveMax {};
+        bool hasAudio = false;
+        float trimStart = 0.0f, trimEnd = 1.0f;
+        double start = 0.0, width = 1.0; // the visible window, loop fractions
+        bool selected = false;
+        float scale = 0.0f;
+        int bars = 0, perBeat = 0;
+
+        bool operator== (const Source& o) const noexcept
+        {
+            return hasAudio == o.hasAudio && trimStart == o.trimStart && trimEnd == o.trimEnd && start == o.start
+                   && width == o.width && selected == o.selected && scale == o.scale && bars == o.bars
+                   && perBeat == o.perBeat && waveMin == o.waveMin && waveMax == o.waveMax;
+        }
+    };
+
+    /** True when the image shows `s` at `where`. */
+    bool shows (const Source& s, juce::Rectangle<int> where) const noexcept
+    {
+        return image.isValid() && area == where && source == s;
+    }
+
+    Source source;
+    juce::Image image;         // ARGB, transparent where nothing is drawn
+    juce::Rectangle<int> area; // where it lies, in the canvas-translated context
+    int draws = 0;             // times it was drawn (read by tests)
+};

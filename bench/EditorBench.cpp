@@ -14,6 +14,10 @@
 // - editorFullPaint/W/H: the whole loaded window (editor and children) drawn at
 //   W x H, as an expose or a resize repaints it.
 // - editorTimerTick/W: one poll tick at W wide; editorLayout/W/H: one layout at W x H.
+// - editorResizeStep/W/H: one step of a window dragged about W x H: its size
+//   alternates between W x H and 16 pixels narrower (the height in proportion),
+//   set as a host sets it, which lays it out at the new size; cpu_median_ms is
+//   the thread's CPU time, without the waits for the display.
 // - editorLoadedFrame/W/H: what the 30 Hz timer causes in the loaded window at
 //   W x H: one tick, then the paint of the regions it asked for, drawn as the
 //   window's peer draws them (every paint completes). core_percent: the mean
@@ -42,6 +46,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -237,6 +242,37 @@ void editorLayout (benchmark::State& state)
     timeEach (state, [&open] { open.window->editor().resized(); });
 }
 
+double threadCpuMs()
+{
+    timespec t {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
+void editorResizeStep (benchmark::State& state)
+{
+    if (needsDisplay (state))
+        return;
+    const int width = (int) state.range (0), height = (int) state.range (1);
+    OpenWindow open (width, height);
+    auto& editor = open.window->editor();
+    int step = 0;
+    std::vector<double> cpuMs;
+    timeEach (state,
+              [&]
+              {
+                  const int narrower = (++step % 2) * 16;
+                  const auto cpuStart = threadCpuMs();
+                  lumbrant::snapshot::resizeAsHost (editor, width - narrower, height - narrower * height / width);
+                  cpuMs.push_back (threadCpuMs() - cpuStart);
+              });
+    // The wall time also holds the window's round trips to the display while
+    // it resizes its own window; the thread's CPU time is the layout's.
+    std::sort (cpuMs.begin(), cpuMs.end());
+    if (! cpuMs.empty())
+        state.counters["cpu_median_ms"] = cpuMs[cpuMs.size() / 2];
+}
+
 void editorLoadedFrame (benchmark::State& state)
 {
     if (needsDisplay (state))
@@ -321,6 +357,7 @@ BENCHMARK (editorLoadedFrame)->Args ({ 1536, 787 })->Args ({ 2560, 1312 })->Args
     ->Unit (benchmark::kMillisecond)->Iterations (60);
 BENCHMARK (editorTimerTick)->Arg (1536)->Arg (5120)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (editorLayout)->Args ({ 1536, 787 })->Args ({ 5120, 2880 })->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK (editorResizeStep)->Args ({ 1536, 787 })->Args ({ 5120, 2880 })->Unit (benchmark::kMillisecond)->Iterations (40);
 BENCHMARK (editorIdleLoad)->Args ({ 1536, 787, 0 })->Args ({ 1536, 787, 1 })->Args ({ 3840, 2160, 1 })
     ->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (editorWidgetFrame)->Unit (benchmark::kMillisecond)->Iterations (300);

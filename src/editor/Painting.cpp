@@ -90,6 +90,24 @@ juce::Image dimmedCopy (const juce::Image& source)
     }
     return dimmed;
 }
+/** A section of `size` at the top left of `backing`, which is kept from layout to
+    layout: writing into memory already in use is far cheaper than into a fresh
+    image, whose every page is mapped on its first write (at 5120 x 2880 that
+    took most of a layout). The backing is made anew, with room to grow, only
+    when it is too small or more than twice the size needed. */
+juce::Image sectionOfBacking (juce::Image& backing, juce::Point<int> size)
+{
+    const bool fits = backing.isValid() && backing.getWidth() >= size.x && backing.getHeight() >= size.y;
+    const double needed = (double) size.x * (double) size.y;
+    if (! fits || 2.0 * needed < (double) backing.getWidth() * (double) backing.getHeight())
+    {
+        // A window dragged larger a few pixels at a time then maps new memory
+        // only every few hundred pixels.
+        const auto roomy = [] (int v) { return (v + 255) / 256 * 256; };
+        backing = juce::Image (juce::Image::RGB, roomy (size.x), roomy (size.y), false, juce::SoftwareImageType());
+    }
+    return backing.getClippedImage ({ 0, 0, size.x, size.y });
+}
 } // namespace
 
 void QuorvelAudioProcessorEditor::rebuildArtworkCache()
@@ -101,8 +119,15 @@ void QuorvelAudioProcessorEditor::rebuildArtworkCache()
     if (artworkImage.isARGB() && fullyOpaque (artworkImage))
         artworkImage = artworkImage.convertedToFormat (juce::Image::RGB);
     const auto size = EditorCanvas (getWidth(), getHeight()).artworkSize();
+    // A layout at the size already drawn (a notice shown, a layout asked for
+    // again) finds the picture made: it depends on nothing else.
+    if (artworkCache.isValid() && artworkCache.getWidth() == size.x && artworkCache.getHeight() == size.y)
+        return;
     if (artworkImage.isRGB() && (size.x != artworkImage.getWidth() || size.y != artworkImage.getHeight()))
-        artworkCache = QuorvelArtwork::resampled (artworkImage, size, juce::Colour (windowFill));
+    {
+        artworkCache = sectionOfBacking (artworkBacking, size);
+        QuorvelArtwork::resampleInto (artworkImage, artworkCache, juce::Colour (windowFill));
+    }
     else
         artworkCache = artworkImage.rescaled (size.x, size.y, juce::Graphics::highResamplingQuality);
     QuorvelMascotArt::composeResampledAtRest (artworkCache, mascotSprites);

@@ -260,6 +260,8 @@ public:
     std::vector<int> packOrder;
 
     juce::Image artworkImage, artworkCache;
+    /** The memory `artworkCache` is a section of, kept across layouts (Painting.cpp). */
+    juce::Image artworkBacking;
     /** The dimmed copy of the artwork under the effect strip, at `dimmedArea()`
         (canvas pixels); made when the strip first draws a dimmed row after a layout. */
     juce::Image dimmedArtwork;

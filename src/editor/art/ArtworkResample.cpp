@@ -139,10 +139,18 @@ namespace QuorvelArtwork
 {
 juce::Image resampled (const juce::Image& source, juce::Point<int> size, juce::Colour fill)
 {
-    const int W = size.x, H = size.y;
+    juce::Image image (juce::Image::RGB, size.x, size.y, false, juce::SoftwareImageType());
+    resampleInto (source, image, fill);
+    return image;
+}
+
+void resampleInto (const juce::Image& source, juce::Image& image, juce::Colour fill)
+{
+    const int W = image.getWidth(), H = image.getHeight();
+    if (W <= 0 || H <= 0)
+        return;
     const auto transform = juce::AffineTransform::scale ((float) W / (float) source.getWidth(),
                                                          (float) H / (float) source.getHeight());
-    juce::Image image (juce::Image::RGB, W, H, false, juce::SoftwareImageType());
     const auto byRenderer = [&] (const juce::RectangleList<int>& area)
     {
         juce::Graphics g (image);
@@ -160,7 +168,7 @@ juce::Image resampled (const juce::Image& source, juce::Point<int> size, juce::C
     if (nearCopy || W < 3 || H < 3 || ! source.isRGB() || source.getWidth() < 2 || source.getHeight() < 2)
     {
         byRenderer (juce::RectangleList<int> (image.getBounds()));
-        return image;
+        return;
     }
 
     const auto inverse = transform.inverted();
@@ -169,7 +177,7 @@ juce::Image resampled (const juce::Image& source, juce::Point<int> size, juce::C
     if (src.pixelStride != 3 || dst.pixelStride != 3)
     {
         byRenderer (juce::RectangleList<int> (image.getBounds()));
-        return image;
+        return;
     }
 
     // Columns 0 .. W - 2: the first pixel is a span of its own, the rest one run;
@@ -189,7 +197,7 @@ juce::Image resampled (const juce::Image& source, juce::Point<int> size, juce::C
     if (! plain)
     {
         byRenderer (juce::RectangleList<int> (image.getBounds()));
-        return image;
+        return;
     }
 
     const int maxX = src.width - 1, maxY = src.height - 1;
@@ -247,6 +255,5 @@ juce::Image resampled (const juce::Image& source, juce::Point<int> size, juce::C
     juce::RectangleList<int> edges (juce::Rectangle<int> (W - 1, 0, 1, H));
     edges.add ({ 0, H - 1, W, 1 });
     byRenderer (edges);
-    return image;
 }
 } // namespace QuorvelArtwork

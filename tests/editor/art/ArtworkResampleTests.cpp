@@ -42,3 +42,28 @@ TEST (ArtworkResample, SamePixelsAsTheRenderersTransform)
         EXPECT_TRUE (sameImage (fast, byRenderer (artwork, c.width, c.height, fill))) << c.width << "x" << c.height;
     }
 }
+
+TEST (ArtworkResample, IntoASectionOfALargerImageAsIntoItsOwn)
+{
+    // The editor resamples into the top left of memory kept from an earlier,
+    // larger layout: its rows are longer and hold an older picture.
+    const SharedLookHolder look;
+    const auto artwork = QuorvelArtwork::drawBackground().convertedToFormat (juce::Image::RGB);
+    const juce::Colour fill (0xff0d0b08), stale (0xff20c040);
+    juce::Image backing (juce::Image::RGB, 2048, 1280, false, juce::SoftwareImageType());
+    backing.clear (backing.getBounds(), stale);
+    struct Case
+    {
+        int width, height;
+    };
+    const Case cases[] = { { 1000, 513 }, { 1536, 787 }, { 1752, 898 } }; // each larger than the last
+    for (const auto& c : cases)
+    {
+        auto section = backing.getClippedImage ({ 0, 0, c.width, c.height });
+        QuorvelArtwork::resampleInto (artwork, section, fill);
+        EXPECT_TRUE (sameImage (section.createCopy(), QuorvelArtwork::resampled (artwork, { c.width, c.height }, fill)))
+            << c.width << "x" << c.height;
+        EXPECT_EQ (backing.getPixelAt (c.width, 0), stale) << "beyond the section, untouched";
+        EXPECT_EQ (backing.getPixelAt (0, c.height), stale);
+    }
+}

@@ -1,4 +1,5 @@
 #include "editor/panels/CompGraph.h"
+#include "editor/widgets/OnScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +88,7 @@ void QuorvelCompGraph::visibilityChanged()
 
 void QuorvelCompGraph::timerCallback()
 {
-    if (! isShowing())
+    if (! quorvelShowing (*this))
         return;
 
     const int lane = currentChannel ? currentChannel() : -1;

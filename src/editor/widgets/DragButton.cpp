@@ -1,6 +1,7 @@
 #include "editor/widgets/DragButton.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/OnScreen.h"
 #include "editor/widgets/PressDrag.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ std::atomic<int> madeCount { 0 };
 
 void QuorvelDragButton::Tick::timerCallback()
 {
-    if (owner != nullptr && owner->isShowing() && ! owner->copied)
+    if (owner != nullptr && quorvelShowing (*owner) && ! owner->copied)
         owner->repaint();
 }
 

@@ -1,6 +1,7 @@
 #include "editor/widgets/ExportPill.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/OnScreen.h"
 #include "editor/widgets/PillBody.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ constexpr juce::uint32 sheetWhite = 0xFFF6FDFF;
 
 void QuorvelExportPill::Tick::timerCallback()
 {
-    if (owner != nullptr && owner->isShowing())
+    if (owner != nullptr && quorvelShowing (*owner))
         owner->repaint();
 }
 

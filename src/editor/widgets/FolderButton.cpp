@@ -1,6 +1,7 @@
 #include "editor/widgets/FolderButton.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/OnScreen.h"
 #include "editor/widgets/PillBody.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ QuorvelFolderButton::~QuorvelFolderButton()
 
 void QuorvelFolderButton::timerCallback()
 {
-    if (isShowing())
+    if (quorvelShowing (*this))
         repaint();
 }
 

@@ -1,6 +1,7 @@
 #include "editor/widgets/LensButton.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/OnScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ QuorvelLensButton::~QuorvelLensButton()
 
 void QuorvelLensButton::timerCallback()
 {
-    if (isShowing())
+    if (quorvelShowing (*this))
         repaint();
 }
 

@@ -101,12 +101,12 @@ void QuorvelAudioProcessorEditor::configureRows()
         c.soloToggle.onClick = [this, r] { onSoloClicked (r); };
         addAndMakeVisible (c.soloToggle);
 
-        // The row's switches and knobs draw only from their own state, and every
+        // The row's switches, knobs and buttons draw only from their own state, and every
         // change of it repaints them: each keeps its picture in an image, so a
         // paint of the whole window blits it instead of drawing its paths again.
         for (juce::Component* widget : std::initializer_list<juce::Component*> {
                  &c.nameLabel, &c.categoryButton, &c.browserButton, &c.holdToggle, &c.muteToggle, &c.soloToggle,
-                 &c.volumeKnob, &c.panKnob })
+                 &c.volumeKnob, &c.panKnob, &c.generateButton, &c.midiButton, &c.onOffButton })
             widget->setBufferedToImage (true);
 
         configureKnob (c.volumeKnob, 0.0, 1.0, 0.002, 0.75, a);

@@ -178,12 +178,19 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
     const juce::Rectangle<float> canvasArea (0.0f, 0.0f, EditorCanvas::designWidth * s, EditorCanvas::designHeight * s);
     if (blit)
     {
-        // The same copy as drawImageAt, done rectangle by rectangle of the clip: a
-        // tick's clip is many small rectangles, and an image drawn through it is
-        // first clipped as a whole-canvas edge table.
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.setTiledImageFill (artworkCache, 0, 0, 1.0f);
-        g.fillRect (artworkCache.getBounds());
+        // Copied band by band where the clip reaches: an image drawn through a
+        // tick's clip of many rectangles is first clipped as an edge table of its
+        // whole size, and a tiled fill (which avoids that) pays a division for
+        // every pixel. A band's copy is a plain row copy within the band's lines.
+        const auto reach = g.getClipBounds().getIntersection (artworkCache.getBounds());
+        const int bandHeight = 32;
+        for (int y = reach.getY() - reach.getY() % bandHeight; y < reach.getBottom(); y += bandHeight)
+        {
+            const juce::Rectangle<int> band (reach.getX(), y, reach.getWidth(),
+                                             std::min (bandHeight, artworkCache.getHeight() - y));
+            if (g.clipRegionIntersects (band))
+                g.drawImageAt (artworkCache.getClippedImage (band), band.getX(), band.getY());
+        }
     }
     else if (artworkCache.isValid())
         g.drawImage (artworkCache, canvasArea, juce::RectanglePlacement::stretchToFit);

@@ -38,6 +38,10 @@ QuorvelAudioProcessorEditor::QuorvelAudioProcessorEditor (QuorvelAudioProcessor&
     for (int i = 0; i < QuorvelLogoSprites::count; ++i)
         logoSprites[(size_t) i] = QuorvelLogoSprites::draw (i);
 
+    // Every pixel is painted (the fill, then the opaque artwork): the host's
+    // wrapper then never paints beneath the window first.
+    setOpaque (true);
+
     // The design canvas is letterboxed inside whatever size the window has.
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/OnScreen.h"
 
 // The 30 Hz poll. The processor never pushes anything to the window: each tick
 // compares the processor's counters with what the window handled last, copies
@@ -150,7 +151,7 @@ void QuorvelAudioProcessorEditor::timerCallback()
     glowPhase = std::fmod (glowPhase + 0.13f, juce::MathConstants<float>::twoPi);
     pollGlow();
 
-    if (isShowing())
+    if (quorvelShowing (*this))
         animate();
 
     pollMasterMeter();

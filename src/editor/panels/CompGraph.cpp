@@ -1,4 +1,5 @@
 #include "editor/panels/CompGraph.h"
+#include "editor/widgets/OnScreen.h"
 
 #include "editor/widgets/CaptionFit.h"
 
@@ -89,7 +90,7 @@ void QuorvelCompGraph::visibilityChanged()
 
 void QuorvelCompGraph::timerCallback()
 {
-    if (! isShowing())
+    if (! quorvelShowing (*this))
         return;
 
     const int lane = currentChannel ? currentChannel() : -1;

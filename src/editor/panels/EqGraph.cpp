@@ -1,4 +1,5 @@
 #include "editor/panels/EqPanel.h"
+#include "editor/widgets/OnScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -402,7 +403,7 @@ void QuorvelEqPanel::drawSpectrum (juce::Graphics& g, juce::Rectangle<float> r, 
 
 void QuorvelEqPanel::updateSpectrum()
 {
-    if (! showSpectrum || ! isShowing())
+    if (! showSpectrum || ! quorvelShowing (*this))
         return;
     float* samples = fftBuffer.data();
     if (! processor.getAnalyzerSnapshot (currentChannel(), samples))

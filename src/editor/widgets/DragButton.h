@@ -8,6 +8,8 @@
 //
 // Threads: message thread only.
 
+#include "editor/widgets/StillPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -45,5 +47,6 @@ public:
     void timerCallback() override;
 
 private:
+    QuorvelStillPicture body; // the pill and caption, without the arrow
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelDragButton)
 };

@@ -2,6 +2,7 @@
 
 #include "editor/EditorClock.h"
 #include "editor/widgets/CaptionFit.h"
+#include "editor/widgets/OnScreen.h"
 #include "editor/widgets/PillBody.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ constexpr juce::uint32 sheetWhite = 0xFFF6FDFF;
 
 void QuorvelExportPill::Tick::timerCallback()
 {
-    if (owner != nullptr && owner->isShowing())
+    if (owner != nullptr && quorvelShowing (*owner))
         owner->repaint();
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/EditorClock.h"
 #include "editor/widgets/CaptionFit.h"
+#include "editor/widgets/OnScreen.h"
 #include "editor/widgets/PillBody.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ QuorvelFolderButton::~QuorvelFolderButton()
 
 void QuorvelFolderButton::timerCallback()
 {
-    if (isShowing())
+    if (quorvelShowing (*this))
         repaint();
 }
 

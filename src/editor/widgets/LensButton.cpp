@@ -1,6 +1,7 @@
 #include "editor/widgets/LensButton.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/OnScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ QuorvelLensButton::~QuorvelLensButton()
 
 void QuorvelLensButton::timerCallback()
 {
-    if (isShowing())
+    if (quorvelShowing (*this))
         repaint();
 }
 
@@ -27,11 +28,16 @@ void QuorvelLensButton::paintButton (juce::Graphics& g, bool highlighted, bool p
     const auto b = getLocalBounds().toFloat();
     const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
 
-    g.setColour (juce::Colour (0xFF0B0F18));
-    g.fillRoundedRectangle (b, 7.0f);
-    g.setColour (accent.withAlpha (highlighted ? 0.9f : 0.5f));
-    g.drawRoundedRectangle (x + 0.7f, y + 0.7f, std::max (w - 1.4f, 0.0f), std::max (h - 1.4f, 0.0f), 7.0f,
-                            highlighted ? 1.8f : 1.2f);
+    // The tile stays still under the moving lens: drawn once per look, blitted on each tick.
+    tile.paint (g, getLocalBounds(), accent.toString() + juce::String ((int) highlighted),
+                [&] (juce::Graphics& gt)
+                {
+                    gt.setColour (juce::Colour (0xFF0B0F18));
+                    gt.fillRoundedRectangle (b, 7.0f);
+                    gt.setColour (accent.withAlpha (highlighted ? 0.9f : 0.5f));
+                    gt.drawRoundedRectangle (x + 0.7f, y + 0.7f, std::max (w - 1.4f, 0.0f), std::max (h - 1.4f, 0.0f),
+                                             7.0f, highlighted ? 1.8f : 1.2f);
+                });
 
     const float m = std::min (w, h);
     const float R = m * (pressed ? 0.22f : highlighted ? 0.27f : 0.25f);

@@ -7,6 +7,7 @@
 // Threads: message thread only.
 
 #include "editor/widgets/Hotspot.h"
+#include "editor/widgets/StillPicture.h"
 
 class QuorvelLensButton : public QuorvelHotspot, public juce::Timer
 {
@@ -22,5 +23,6 @@ public:
     void timerCallback() override;
 
 private:
+    QuorvelStillPicture tile; // the tile and its outline, without the lens
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelLensButton)
 };

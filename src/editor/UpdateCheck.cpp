@@ -1,5 +1,7 @@
 #include "editor/UpdateCheck.h"
 
+#include <dlfcn.h>
+
 #ifndef LUMBRANT_UPDATE_URL
  #define LUMBRANT_UPDATE_URL ""
 #endif
@@ -26,14 +28,15 @@ int partValue (const juce::String& part)
 
 // JUCE opens libcurl by one of these names when the first URL is read, and has
 // no way to fail cleanly when none is there: the fetch asks first and gives no
-// answer without it. The library found stays open for JUCE to use.
+// answer without it. The library found is never unloaded: curl and its TLS
+// library keep global state for the life of the process, which an unload at
+// exit would strand (and JUCE's own handle may be closed before ours).
 bool curlAvailable()
 {
-    static juce::DynamicLibrary curl;
     static const bool found = []
     {
         for (const char* name : { "libcurl.so", "libcurl.so.4", "libcurl.so.3" })
-            if (curl.open (name))
+            if (::dlopen (name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr)
                 return true;
         return false;
     }();

@@ -32,7 +32,11 @@ constexpr int laneWidth = 8;       // partial sums kept apart so the dot product
 // add exactly the same products in the same order and choose the same starts.
 // (GCC's predictive commoning would carry loads from one group of taps over to
 // a later one and run out of registers doing so.)
-#if defined(__x86_64__) && defined(__clang__)
+// Not under the thread sanitizer: the loader runs a clone's resolver before
+// the sanitizer's runtime is up, and the instrumented resolver crashes there.
+#if defined(__SANITIZE_THREAD__)
+ #define QUORVEL_STRETCH_CLONES
+#elif defined(__x86_64__) && defined(__clang__)
  #define QUORVEL_STRETCH_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #elif defined(__x86_64__) && defined(__GNUC__)
  #define QUORVEL_STRETCH_CLONES __attribute__ ((target_clones ("avx2", "default"), optimize ("no-predictive-commoning")))

@@ -445,7 +445,7 @@ void QuorvelFxPanel::layoutControls()
 
 void QuorvelFxPanel::paint (juce::Graphics& g)
 {
-    backdrop.paint (g, getLocalBounds().toFloat(), 8.0f, accent);
+    backdrop.paint (g, *this, getLocalBounds().toFloat(), 8.0f, accent);
     if (effect < 0)
         return;
 

@@ -23,18 +23,31 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerR
 /** `paintPanel` kept as a picture: its gradient is the costliest thing a panel
     draws and changes only with the panel's size or accent, so a panel owns one of
     these and paints its background through it. The picture is made at the
-    context's pixel scale and redrawn when any of the arguments or that scale
-    changes. */
+    context's pixel scale and redrawn when any of the arguments, that scale or
+    the panel's fraction of a device pixel changes. */
 class PanelBackdrop
 {
 public:
+    /** Paints it in `owner`'s paint, blitted at whole device pixels. */
+    void paint (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<float> bounds, float cornerRadius,
+                juce::Colour accent);
+    /** Paints it where the owner is not known: at a fraction of a device pixel
+        the picture is resampled. */
     void paint (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour accent);
 
+    /** How many times the picture was drawn. */
+    int draws() const noexcept { return drawCount; }
+
 private:
+    void paintAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour accent,
+                  juce::Point<float> fraction);
+
     juce::Image picture;
     juce::Rectangle<float> pictureBounds;
     float pictureCorner = 0.0f, pictureScale = 0.0f;
     juce::Colour pictureAccent;
+    juce::Point<float> pictureFraction;
+    int drawCount = 0;
 };
 } // namespace QuorvelSkin
 

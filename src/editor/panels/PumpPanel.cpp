@@ -171,7 +171,7 @@ void QuorvelPumpPanel::resized()
 void QuorvelPumpPanel::paint (juce::Graphics& g)
 {
     const auto b = getLocalBounds().toFloat();
-    backdrop.paint (g, b, 6.0f, juce::Colour (record.on ? 0xffe82b82u : 0xffb08a58u));
+    backdrop.paint (g, *this, b, 6.0f, juce::Colour (record.on ? 0xffe82b82u : 0xffb08a58u));
 
     g.setColour (lightText);
     painted.draw (g, "title", currentChannelName(),

@@ -339,7 +339,7 @@ void QuorvelTransientPanel::paintDisplay (juce::Graphics& g)
 void QuorvelTransientPanel::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    backdrop.paint (g, bounds, 8.0f, juce::Colour (0xffe82b82));
+    backdrop.paint (g, *this, bounds, 8.0f, juce::Colour (0xffe82b82));
     if (g.clipRegionIntersects (juce::Rectangle<int> (0, 0, getWidth(), 30)))
     {
         g.setColour (lightText);

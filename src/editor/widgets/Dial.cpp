@@ -81,13 +81,22 @@ void QuorvelDial::paintPrintedKnob (juce::Graphics& g)
     const float k = (float) std::min (getWidth(), getHeight()) / 100.0f;
     const float angle = 2.0f * printedSweep * proportion() - printedSweep;
 
-    if (angle + printedSweep > 0.01f)
-    {
-        strokeArc (g, centre, 36.0f * k, -printedSweep, angle, 11.4f * k, juce::Colour (0xFFF521B7));
-        strokeArc (g, centre, 35.0f * k, -printedSweep, angle, 5.2f * k, juce::Colour (0xE6FDF4FB));
-    }
-    g.setColour (juce::Colour (0xFFF2EEE6));
-    g.drawLine ({ along (centre, 6.5f * k, angle), along (centre, 23.5f * k, angle) }, 2.8f * k);
+    // Repainted with the meters beside it many times a second, it changes only
+    // with its value: a picture per value.
+    printedPicture.paint (g, getLocalBounds(), juce::String (angle, 7),
+                          [&] (juce::Graphics& gp)
+                          {
+                              if (angle + printedSweep > 0.01f)
+                              {
+                                  strokeArc (gp, centre, 36.0f * k, -printedSweep, angle, 11.4f * k,
+                                             juce::Colour (0xFFF521B7));
+                                  strokeArc (gp, centre, 35.0f * k, -printedSweep, angle, 5.2f * k,
+                                             juce::Colour (0xE6FDF4FB));
+                              }
+                              gp.setColour (juce::Colour (0xFFF2EEE6));
+                              gp.drawLine ({ along (centre, 6.5f * k, angle), along (centre, 23.5f * k, angle) },
+                                           2.8f * k);
+                          });
 }
 
 void QuorvelDial::paintFullKnob (juce::Graphics& g)

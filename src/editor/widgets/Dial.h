@@ -10,6 +10,8 @@
 //
 // Threads: message thread only.
 
+#include "editor/widgets/StillPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class QuorvelDial : public juce::Slider
@@ -35,9 +37,14 @@ public:
     void paintPrintedKnob (juce::Graphics& g);
     void paintFullKnob (juce::Graphics& g);
 
+    /** How many times the printed style's picture was drawn. */
+    int printedDraws() const noexcept { return printedPicture.draws(); }
+
 private:
     /** The value as a proportion of the slider's length (skewed ranges show skewed). */
     float proportion();
+
+    QuorvelStillPicture printedPicture; // the printed style's arc and pointer
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelDial)
 };

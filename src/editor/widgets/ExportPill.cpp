@@ -36,23 +36,37 @@ QuorvelExportPill::~QuorvelExportPill()
 void QuorvelExportPill::paintButton (juce::Graphics& g, bool highlighted, bool pressed)
 {
     const double t = QuorvelEditorClock::nowSeconds();
-    const auto body = quorvelDrawPillBody (g, getLocalBounds().toFloat(), colour, highlighted, pressed);
-    const float bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
-
+    const auto outer = getLocalBounds().toFloat();
+    const auto bodyArea = quorvelPillBodyArea (outer, pressed);
+    const float bx = bodyArea.getX(), by = bodyArea.getY(), bw = bodyArea.getWidth(), bh = bodyArea.getHeight();
     const float u = bh / 44.0f;
-    paintPicture (g, bx + 9.0f * u, by + 0.5f * bh - 13.0f * u, u, t);
 
-    // Captions: two lines left-aligned beside the picture, meeting just below the middle.
-    const float columnStart = (kind == load ? 46.0f : 38.0f) * u;
-    const float columnX = bx + columnStart;
-    const float columnW = std::max (bw - columnStart - 4.0f * u, 0.0f);
-    const float split = std::min (bh, 0.5f * bh + u);
-    g.setColour (juce::Colour (quorvelInk));
-    const juce::Font font (13.0f * u, juce::Font::bold);
-    const juce::Rectangle<float> upper (columnX, by, columnW, split), lower (columnX, by + split, columnW, bh - split);
-    const bool firstWhole = QuorvelCaption::draw (g, line1, upper.toNearestInt(), font, juce::Justification::bottomLeft, 0.7f);
-    const bool secondWhole = QuorvelCaption::draw (g, line2, lower.toNearestInt(), font, juce::Justification::topLeft, 0.7f);
-    QuorvelCaption::note (*this, firstWhole && secondWhole);
+    // The pill and its captions stay still while the picture moves beside the
+    // captions: they are drawn once per look and blitted on each tick.
+    still.paint (g, getLocalBounds(),
+                 line1 + "|" + line2 + "|" + colour.toString() + "|" + juce::String (kind == load ? 1 : 0)
+                     + juce::String ((int) highlighted) + juce::String ((int) pressed),
+                 [&] (juce::Graphics& gs)
+                 {
+                     quorvelDrawPillBody (gs, outer, colour, highlighted, pressed);
+
+                     // Captions: two lines left-aligned beside the picture, meeting just below the middle.
+                     const float columnStart = (kind == load ? 46.0f : 38.0f) * u;
+                     const float columnX = bx + columnStart;
+                     const float columnW = std::max (bw - columnStart - 4.0f * u, 0.0f);
+                     const float split = std::min (bh, 0.5f * bh + u);
+                     gs.setColour (juce::Colour (quorvelInk));
+                     const juce::Font font (13.0f * u, juce::Font::bold);
+                     const juce::Rectangle<float> upper (columnX, by, columnW, split),
+                         lower (columnX, by + split, columnW, bh - split);
+                     const bool firstWhole = QuorvelCaption::draw (gs, line1, upper.toNearestInt(), font,
+                                                                   juce::Justification::bottomLeft, 0.7f);
+                     const bool secondWhole = QuorvelCaption::draw (gs, line2, lower.toNearestInt(), font,
+                                                                    juce::Justification::topLeft, 0.7f);
+                     QuorvelCaption::note (*this, firstWhole && secondWhole);
+                 });
+
+    paintPicture (g, bx + 9.0f * u, by + 0.5f * bh - 13.0f * u, u, t);
 
     if (flashing)
         paintOutlineAndBadge (g, highlighted, pressed);

@@ -9,6 +9,7 @@
 // Threads: message thread only.
 
 #include "editor/widgets/CopyHotspot.h"
+#include "editor/widgets/StillPicture.h"
 
 class QuorvelExportPill : public QuorvelCopyHotspot
 {
@@ -37,8 +38,13 @@ public:
 
     void paintButton (juce::Graphics& g, bool highlighted, bool pressed) override;
 
+    /** How many times the still part of the picture was drawn. */
+    int stillDraws() const noexcept { return still.draws(); }
+
 private:
     void paintPicture (juce::Graphics& g, float px, float py, float u, double t) const;
+
+    QuorvelStillPicture still; // the pill and its captions, without the picture
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelExportPill)
 };

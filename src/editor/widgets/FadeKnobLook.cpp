@@ -31,47 +31,84 @@ void QuorvelFadeKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, int
     const auto ac = slider.findColour (juce::Slider::rotarySliderFillColourId);
     const bool hot = slider.isMouseOverOrDragging();
     const float breath = pulse (slider.getValue());
-
-    // Title above the knob, in the accent.
-    const float sliderH = (float) slider.getHeight();
-    g.setColour (ac);
-    const juce::Rectangle<float> titleArea (3.0f, 0.0f, (float) slider.getWidth() - 3.0f, 13.0f * sliderH / 50.0f);
-    const juce::Font titleFont (std::max (11.0f * sliderH / 50.0f, 8.0f * QuorvelCaption::designScale (slider)), juce::Font::bold);
-    QuorvelCaption::note (slider, QuorvelCaption::draw (g, slider.getName(), titleArea, titleFont,
-                                                        juce::Justification::centredLeft));
+    const float k = QuorvelCaption::designScale (slider);
+    const auto area = slider.getLocalBounds();
+    auto& pictures = knobPictures[&slider];
 
     const float d = std::max ((float) std::min (width - 2, height - 2), 0.0f);
     const auto square = juce::Rectangle<float> (d, d).withCentre (
         juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height).reduced (1.0f).getCentre());
     const auto centre = square.getCentre();
-
-    const float a = (hot ? 0.08f : 0.03f) + 0.04f * breath;
-    const float q = hot ? 1.6f : 1.0f;
-    for (int ring = 3; ring >= 1; --ring)
-    {
-        g.setColour (ac.withAlpha (std::min ((float) (4 - ring) * a, 1.0f)));
-        g.drawEllipse (square.expanded ((float) ring * q), 2.0f);
-    }
-
     const float tw = std::max (0.12f * d, 3.0f);
     const float radius = std::max (d / 2.0f - 1.5f, 0.0f);
     const juce::PathStrokeType roundedStroke (tw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    juce::Path track;
-    track.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, startAngle, endAngle, true);
-    g.setColour (juce::Colour (0xFF2A1A3E));
-    g.strokePath (track, roundedStroke);
-    g.setColour (ac.withAlpha (position <= 0.001f ? 0.9f : 0.35f));
-    g.strokePath (track, juce::PathStrokeType (0.35f * tw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
     const float valueAngle = startAngle + position * (endAngle - startAngle);
-    if (position > 0.001f)
+
+    // Only the halo and the value arc breathe, and only while the fade is up; the
+    // title under the halo and the track, cap and pointer over it come from
+    // pictures made for what they show. A fade of 0 does not breathe at all, so
+    // then the whole knob is one picture.
+    const auto drawTitleAndHalo = [&] (juce::Graphics& gt)
     {
+        const float sliderH = (float) slider.getHeight();
+        gt.setColour (ac);
+        const juce::Rectangle<float> titleArea (3.0f, 0.0f, (float) slider.getWidth() - 3.0f, 13.0f * sliderH / 50.0f);
+        const juce::Font titleFont (std::max (11.0f * sliderH / 50.0f, 8.0f * k), juce::Font::bold);
+        QuorvelCaption::note (slider, QuorvelCaption::draw (gt, slider.getName(), titleArea, titleFont,
+                                                            juce::Justification::centredLeft));
+
+        const float a = (hot ? 0.08f : 0.03f) + 0.04f * breath;
+        const float q = hot ? 1.6f : 1.0f;
+        for (int ring = 3; ring >= 1; --ring)
+        {
+            gt.setColour (ac.withAlpha (std::min ((float) (4 - ring) * a, 1.0f)));
+            gt.drawEllipse (square.expanded ((float) ring * q), 2.0f);
+        }
+    };
+    const auto drawArc = [&] (juce::Graphics& ga)
+    {
+        if (position <= 0.001f)
+            return;
         juce::Path value;
         value.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, startAngle, valueAngle, true);
-        g.setColour (ac.brighter (0.2f * breath + (hot ? 0.2f : 0.0f)));
-        g.strokePath (value, roundedStroke);
-    }
+        ga.setColour (ac.brighter (0.2f * breath + (hot ? 0.2f : 0.0f)));
+        ga.strokePath (value, roundedStroke);
+    };
+    const bool still = breath == 0.0f;
+    const auto look = slider.getName() + "|" + ac.toString() + "|" + juce::String ((int) hot) + "|" + juce::String (k)
+                      + "|" + juce::String (x) + "," + juce::String (y) + "," + juce::String (width) + ","
+                      + juce::String (height);
+    if (still)
+        pictures.titleAndHalo.paint (g, area, look, drawTitleAndHalo);
+    else
+        drawTitleAndHalo (g);
 
+    // The arc lies on the track and clear of the cap, so when it breathes it is
+    // drawn over the picture of the rest.
+    const auto restArea = square.expanded (tw).getSmallestIntegerContainer().getIntersection (area);
+    pictures.rest.paint (g, restArea,
+                         look + "|" + juce::String (position) + "|" + juce::String (startAngle) + ","
+                             + juce::String (endAngle) + "|" + juce::String ((int) still),
+                         [&] (juce::Graphics& gr)
+                         {
+                             juce::Path track;
+                             track.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, startAngle, endAngle, true);
+                             gr.setColour (juce::Colour (0xFF2A1A3E));
+                             gr.strokePath (track, roundedStroke);
+                             gr.setColour (ac.withAlpha (position <= 0.001f ? 0.9f : 0.35f));
+                             gr.strokePath (track, juce::PathStrokeType (0.35f * tw, juce::PathStrokeType::curved,
+                                                                         juce::PathStrokeType::rounded));
+                             if (still)
+                                 drawArc (gr);
+                             paintCap (gr, square, tw, valueAngle, d);
+                         });
+    if (! still)
+        drawArc (g);
+}
+
+void QuorvelFadeKnobLook::paintCap (juce::Graphics& g, juce::Rectangle<float> square, float tw, float valueAngle,
+                                    float d)
+{
     const float inset = tw + 1.5f;
     const float D = std::max (d - 2.0f * inset, 0.0f);
     const juce::Rectangle<float> cap (square.getX() + inset, square.getY() + inset, D, D);
@@ -98,17 +135,36 @@ void QuorvelFadeKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, int
                                                  juce::PathStrokeType::rounded));
 }
 
+int QuorvelFadeKnobLook::draws() const noexcept
+{
+    int n = 0;
+    for (const auto& [slider, pictures] : knobPictures)
+        n += pictures.titleAndHalo.draws() + pictures.rest.draws();
+    for (const auto& [label, picture] : labelPictures)
+        n += picture.draws();
+    return n;
+}
+
 void QuorvelFadeKnobLook::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const auto b = label.getLocalBounds().toFloat();
-    const juce::Rectangle<float> r (0.5f, 0.5f, std::max (b.getWidth() - 1.0f, 0.0f), std::max (b.getHeight() - 1.0f, 0.0f));
-    g.setColour (juce::Colour (0xFF0A0610));
-    g.fillRoundedRectangle (r, 5.0f);
-    g.setColour (label.findColour (juce::Label::outlineColourId));
-    g.drawRoundedRectangle (r, 5.0f, 1.2f);
+    const auto outline = label.findColour (juce::Label::outlineColourId);
+    const float k = QuorvelCaption::designScale (label);
+    // Repainted with its knob on every tick, it shows only its text: a picture per text.
+    labelPictures[&label].paint (
+        g, label.getLocalBounds(), label.getText() + "|" + outline.toString() + "|" + juce::String (k),
+        [&] (juce::Graphics& gl)
+        {
+            const juce::Rectangle<float> r (0.5f, 0.5f, std::max (b.getWidth() - 1.0f, 0.0f),
+                                            std::max (b.getHeight() - 1.0f, 0.0f));
+            gl.setColour (juce::Colour (0xFF0A0610));
+            gl.fillRoundedRectangle (r, 5.0f);
+            gl.setColour (outline);
+            gl.drawRoundedRectangle (r, 5.0f, 1.2f);
 
-    g.setColour (juce::Colours::white);
-    const juce::Font font (std::max (0.62f * b.getHeight(), 10.0f * QuorvelCaption::designScale (label)), juce::Font::bold);
-    QuorvelCaption::note (label, QuorvelCaption::draw (g, label.getText(), label.getLocalBounds(), font,
-                                                       juce::Justification::centred));
+            gl.setColour (juce::Colours::white);
+            const juce::Font font (std::max (0.62f * b.getHeight(), 10.0f * k), juce::Font::bold);
+            QuorvelCaption::note (label, QuorvelCaption::draw (gl, label.getText(), label.getLocalBounds(), font,
+                                                               juce::Justification::centred));
+        });
 }

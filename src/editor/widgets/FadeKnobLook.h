@@ -10,7 +10,11 @@
 //
 // Threads: message thread only.
 
+#include "editor/widgets/StillPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
 
 class QuorvelFadeKnobLook : public juce::LookAndFeel_V4
 {
@@ -26,6 +30,22 @@ public:
     /** The halo's breathing, 0..1, at the editor clock's time; 0 for a fade of 0. */
     static float pulse (double value);
 
+    /** How many times any knob's or label's picture was drawn. */
+    int draws() const noexcept;
+
 private:
+    /** One knob's pictures: what lies under its halo, and the rest without the breathing arc. */
+    struct KnobPictures
+    {
+        QuorvelStillPicture titleAndHalo, rest;
+    };
+
+    static void paintCap (juce::Graphics& g, juce::Rectangle<float> square, float tw, float valueAngle, float d);
+
+    // Keyed by the component; each picture's key holds everything it shows, so an
+    // address reused by another knob only redraws.
+    std::map<const juce::Slider*, KnobPictures> knobPictures;
+    std::map<const juce::Label*, QuorvelStillPicture> labelPictures;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelFadeKnobLook)
 };

@@ -27,7 +27,8 @@ void QuorvelFolderButton::timerCallback()
 void QuorvelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool pressed)
 {
     const double t = QuorvelEditorClock::nowSeconds();
-    const auto body = quorvelDrawPillBody (g, getLocalBounds().toFloat(), juce::Colour (0xFFF5A828), highlighted, pressed);
+    const auto outer = getLocalBounds().toFloat();
+    const auto body = quorvelPillBodyArea (outer, pressed);
     const float bx = body.getX(), by = body.getY(), bw = body.getWidth(), bh = body.getHeight();
 
     const float S = 0.64f * bh;
@@ -45,12 +46,30 @@ void QuorvelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool
         return path.createPathWithRoundedCorners (2.0f);
     };
 
-    const auto back = closedPath ({ at (0.0f, 0.22f), at (0.0f, 0.95f), at (1.0f, 0.95f), at (1.0f, 0.3f),
-                                    at (0.5f, 0.3f), at (0.42f, 0.14f), at (0.06f, 0.14f) });
-    g.setColour (juce::Colour (0xFFB5701A));
-    g.fillPath (back);
-    g.setColour (ink);
-    g.strokePath (back, juce::PathStrokeType (1.5f));
+    // The pill, the folder's back and the caption stay still while the sheet,
+    // the flap and the magnifier move: drawn once per look, blitted on each tick.
+    const float k = QuorvelCaption::designScale (*this); // the font limits are design pixels
+    still.paint (g, getLocalBounds(), juce::String ((int) highlighted) + juce::String ((int) pressed) + "|" + juce::String (k),
+                 [&] (juce::Graphics& gs)
+                 {
+                     quorvelDrawPillBody (gs, outer, juce::Colour (0xFFF5A828), highlighted, pressed);
+                     const auto back = closedPath ({ at (0.0f, 0.22f), at (0.0f, 0.95f), at (1.0f, 0.95f),
+                                                     at (1.0f, 0.3f), at (0.5f, 0.3f), at (0.42f, 0.14f),
+                                                     at (0.06f, 0.14f) });
+                     gs.setColour (juce::Colour (0xFFB5701A));
+                     gs.fillPath (back);
+                     gs.setColour (ink);
+                     gs.strokePath (back, juce::PathStrokeType (1.5f));
+
+                     const float captionX = fx + S + 0.3f * bh;
+                     gs.setColour (ink);
+                     const juce::Rectangle<float> captionArea (captionX, by,
+                                                               std::max (bx + bw - 4.0f - captionX, 0.0f), bh);
+                     const juce::Font captionFont (juce::jlimit (9.0f * k, 14.0f * k, 0.3f * bh), juce::Font::bold);
+                     QuorvelCaption::note (*this, QuorvelCaption::draw (gs, "BROWSER", captionArea.toNearestInt(),
+                                                                        captionFont, juce::Justification::centredLeft,
+                                                                        0.7f));
+                 });
 
     const juce::Rectangle<float> sheet (fx + 0.16f * S, fy + 0.3f * S - 0.2f * S * lift, 0.62f * S, 0.55f * S);
     g.setColour (juce::Colour (0xFFFFF4D8));
@@ -78,12 +97,4 @@ void QuorvelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool
     g.drawEllipse (juce::Rectangle<float> (2.0f * R, 2.0f * R).withCentre (centre), std::max (0.36f * R, 1.5f));
     g.setColour (juce::Colour (0xFFFF7A1A).withAlpha (0.9f));
     g.fillEllipse (juce::Rectangle<float> (0.9f * R, 0.9f * R).withCentre (centre));
-
-    const float captionX = fx + S + 0.3f * bh;
-    const float k = QuorvelCaption::designScale (*this); // the font limits are design pixels
-    g.setColour (ink);
-    const juce::Rectangle<float> captionArea (captionX, by, std::max (bx + bw - 4.0f - captionX, 0.0f), bh);
-    const juce::Font captionFont (juce::jlimit (9.0f * k, 14.0f * k, 0.3f * bh), juce::Font::bold);
-    QuorvelCaption::note (*this, QuorvelCaption::draw (g, "BROWSER", captionArea.toNearestInt(), captionFont,
-                                                       juce::Justification::centredLeft, 0.7f));
 }

@@ -8,6 +8,7 @@
 // Threads: message thread only.
 
 #include "editor/widgets/Hotspot.h"
+#include "editor/widgets/StillPicture.h"
 
 class QuorvelFolderButton : public QuorvelHotspot, public juce::Timer
 {
@@ -18,8 +19,12 @@ public:
     static constexpr int tickHz = 24;
 
     void paintButton (juce::Graphics& g, bool highlighted, bool pressed) override;
+
+    /** How many times the still part of the picture was drawn. */
+    int stillDraws() const noexcept { return still.draws(); }
     void timerCallback() override;
 
 private:
+    QuorvelStillPicture still; // the pill, the folder's back and the caption
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelFolderButton)
 };

@@ -39,3 +39,9 @@ juce::Rectangle<float> quorvelDrawPillBody (juce::Graphics& g, juce::Rectangle<f
 
     return { x0, y0, W, H };
 }
+
+juce::Rectangle<float> quorvelPillBodyArea (juce::Rectangle<float> outer, bool pressed)
+{
+    return { outer.getX() + 2.5f, outer.getY() + 2.5f + (pressed ? 1.0f : 0.0f),
+             std::max (outer.getWidth() - 5.0f, 0.0f), std::max (outer.getHeight() - 5.0f, 0.0f) };
+}

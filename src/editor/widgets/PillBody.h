@@ -15,3 +15,6 @@ constexpr juce::uint32 quorvelInk = 0xFF12081C;
     rectangle and moves 1 px down while pressed; sizes never go below 0. */
 juce::Rectangle<float> quorvelDrawPillBody (juce::Graphics& g, juce::Rectangle<float> outer, juce::Colour base,
                                             bool highlighted, bool pressed);
+
+/** The body `quorvelDrawPillBody` returns for `outer`, without drawing it. */
+juce::Rectangle<float> quorvelPillBodyArea (juce::Rectangle<float> outer, bool pressed);

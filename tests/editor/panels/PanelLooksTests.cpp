@@ -70,3 +70,64 @@ TEST (PanelLooks, PowerButtonGlowsOnlyWhenOnAndNeverDrawsItsText)
     power.setButtonText ("SOMETHING ELSE");
     EXPECT_TRUE (sameImage (render (power), on));
 }
+
+namespace
+{
+/** A black window holding one panel under a canvas-like transform, painted
+    through a backdrop or directly. */
+struct PanelWindow : public juce::Component
+{
+    struct Panel : public juce::Component
+    {
+        QuorvelSkin::PanelBackdrop backdrop;
+        bool throughBackdrop = true;
+        juce::Colour accent { 0xffe82b82 };
+        void paint (juce::Graphics& g) override
+        {
+            if (throughBackdrop)
+                backdrop.paint (g, *this, getLocalBounds().toFloat(), 8.0f, accent);
+            else
+                QuorvelSkin::paintPanel (g, getLocalBounds().toFloat(), 8.0f, accent);
+        }
+    };
+
+    explicit PanelWindow (juce::AffineTransform canvas)
+    {
+        setBounds (0, 0, 120, 80);
+        panel.setTransform (canvas);
+        panel.setBounds (2, 3, 100, 60);
+        addAndMakeVisible (panel);
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    Panel panel;
+};
+} // namespace
+
+TEST (PanelLooks, BackdropIsThePanelAtAnyFractionOfAPixelAndRedrawnOnlyWhenItChanges)
+{
+    struct Case
+    {
+        juce::AffineTransform canvas;
+    };
+    const Case cases[] = { { {} }, { juce::AffineTransform::scale (0.8767f).translated (3.3f, 0.6f) } };
+    for (const auto& c : cases)
+    {
+        PanelWindow direct (c.canvas), through (c.canvas);
+        direct.panel.throughBackdrop = false;
+        const auto expected = render (direct);
+        const auto once = render (through);
+        EXPECT_TRUE (sameImage (render (through), once));
+        EXPECT_EQ (through.panel.backdrop.draws(), 1) << "a second paint blits the same picture";
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                ASSERT_TRUE (pixelNear (once, x, y, expected.getPixelAt (x, y), 2)) << x << "," << y;
+
+        through.panel.accent = juce::Colours::red;
+        render (through);
+        EXPECT_EQ (through.panel.backdrop.draws(), 2) << "a new accent draws it again";
+        through.panel.setTransform (c.canvas.translated (0.25f, 0.0f));
+        render (through);
+        EXPECT_EQ (through.panel.backdrop.draws(), 3) << "so does a new fraction of a pixel";
+    }
+}

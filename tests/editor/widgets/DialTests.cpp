@@ -144,3 +144,48 @@ TEST (FadeKnobLook, BreathesOnTheClockOnlyWhileTheFadeIsUp)
     EXPECT_EQ (layout.textBoxBounds, juce::Rectangle<int> (44, 19, 72, 26));
     knob.setLookAndFeel (nullptr);
 }
+
+TEST (FadeKnobLook, PicturesAreRedrawnForANewValueNotForTheClockAtRest)
+{
+    SharedLookHolder look;
+    QuorvelFadeKnobLook fadeLook;
+    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::TextBoxRight);
+    knob.setName ("FADE OUT");
+    knob.setLookAndFeel (&fadeLook);
+    knob.setRange (0.0, 0.49);
+    knob.setBounds (0, 0, 118, 50);
+    const QuorvelEditorClock::ScopedManual clock;
+
+    render (knob);
+    const int atRest = fadeLook.draws();
+    EXPECT_GT (atRest, 0);
+    QuorvelEditorClock::advance (700.0);
+    render (knob);
+    EXPECT_EQ (fadeLook.draws(), atRest) << "a fade of 0 is one still picture";
+
+    knob.setValue (0.2);
+    const auto up = render (knob);
+    const int afterValue = fadeLook.draws();
+    EXPECT_GT (afterValue, atRest) << "a new value and its text are drawn again";
+    QuorvelEditorClock::advance (700.0);
+    EXPECT_FALSE (sameImage (render (knob), up)) << "the halo and arc breathe over the pictures";
+    EXPECT_EQ (fadeLook.draws(), afterValue) << "while the rest stays a picture";
+    knob.setLookAndFeel (nullptr);
+}
+
+TEST (Dial, APrintedDialIsAPictureRedrawnForANewValue)
+{
+    QuorvelDial dial;
+    dial.printed = true;
+    dial.setRange (0.0, 1.0);
+    dial.setBounds (0, 0, 80, 80);
+    const auto first = render (dial);
+    EXPECT_TRUE (sameImage (render (dial), first));
+    EXPECT_EQ (dial.printedDraws(), 1);
+    dial.setValue (0.6);
+    EXPECT_FALSE (sameImage (render (dial), first));
+    EXPECT_EQ (dial.printedDraws(), 2);
+    dial.setBounds (0, 0, 90, 90);
+    render (dial);
+    EXPECT_EQ (dial.printedDraws(), 3) << "a new size too";
+}

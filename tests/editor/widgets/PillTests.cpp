@@ -95,3 +95,33 @@ TEST (FolderButton, ShowsBrowserWhateverItsText)
     EXPECT_TRUE (sameImage (render (addPacks), render (other)));
     EXPECT_TRUE (addPacks.isTimerRunning());
 }
+
+TEST (PillPictures, TheStillPartIsDrawnAgainOnlyWhenItsLookChanges)
+{
+    SharedLookHolder look;
+    const QuorvelEditorClock::ScopedManual clock;
+    QuorvelExportPill pill ("EXPORT AUDIO", QuorvelExportPill::audio, juce::Colour (0xFFEC328F), "EXPORT", "AUDIO");
+    QuorvelFolderButton folder ("ADD PACKS");
+    pill.setBounds (0, 0, 106, 44);
+    folder.setBounds (0, 0, 125, 44);
+    const auto draws = [&] { return pill.stillDraws() + folder.stillDraws(); };
+
+    render (pill);
+    render (folder);
+    EXPECT_EQ (draws(), 2);
+    QuorvelEditorClock::advance (130.0);
+    render (pill);
+    render (folder);
+    EXPECT_EQ (draws(), 2) << "the clock moves only the pictures drawn over the still part";
+
+    pill.setState (juce::Button::buttonOver);
+    folder.setState (juce::Button::buttonDown);
+    render (pill);
+    render (folder);
+    EXPECT_EQ (draws(), 4) << "hover and press redraw it";
+    pill.line2 = "MIDI";
+    folder.setBounds (0, 0, 140, 44);
+    render (pill);
+    render (folder);
+    EXPECT_EQ (draws(), 6) << "so do a new caption and a new size";
+}

@@ -49,7 +49,8 @@ void QuorvelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool
     // The pill, the folder's back and the caption stay still while the sheet,
     // the flap and the magnifier move: drawn once per look, blitted on each tick.
     const float k = QuorvelCaption::designScale (*this); // the font limits are design pixels
-    still.paint (g, getLocalBounds(), juce::String ((int) highlighted) + juce::String ((int) pressed) + "|" + juce::String (k),
+    const auto look = juce::String ((int) highlighted) + juce::String ((int) pressed) + "|" + juce::String (k);
+    still.paint (g, getLocalBounds(), look,
                  [&] (juce::Graphics& gs)
                  {
                      quorvelDrawPillBody (gs, outer, juce::Colour (0xFFF5A828), highlighted, pressed);

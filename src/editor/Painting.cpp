@@ -174,8 +174,9 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
     for (int r = 0; r < rowCount; ++r)
     {
         stripPictures[(size_t) r].copied.clear();
-        const juce::Rectangle<float> strip ((float) QuorvelWaveGeometry::stripX * s, (float) QuorvelWaveGeometry::stripTop (r) * s,
-                                            (float) QuorvelWaveGeometry::stripWidth * s, (float) QuorvelWaveGeometry::stripHeight * s);
+        namespace geo = QuorvelWaveGeometry;
+        const juce::Rectangle<float> strip ((float) geo::stripX * s, (float) geo::stripTop (r) * s,
+                                            (float) geo::stripWidth * s, (float) geo::stripHeight * s);
         if (blit && ! stripStillDrawnDirectly (r) && g.clipRegionIntersects (stripPaintArea (strip, s) + origin))
             copiedStrips.add (stripPictureNow (r, s, true).copied);
     }

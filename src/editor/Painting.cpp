@@ -21,7 +21,7 @@ const std::array<juce::uint32, 10> QuorvelAudioProcessorEditor::mixRgb {
 
 namespace
 {
-constexpr juce::uint32 windowFill = 0xff0d0b08;
+constexpr juce::uint32 windowFill = QuorvelAudioProcessorEditor::windowFillRgb;
 
 /** The pixels of a row's outlines (RowOutline.h). */
 juce::RectangleList<int> outlinePixels (int row, float s)
@@ -131,6 +131,7 @@ void QuorvelAudioProcessorEditor::rebuildArtworkCache()
     else
         artworkCache = artworkImage.rescaled (size.x, size.y, juce::Graphics::highResamplingQuality);
     QuorvelMascotArt::composeResampledAtRest (artworkCache, mascotSprites);
+    ++artworkCachesMade; // the strips' opaque pictures were made over the old one
     dimmedArtwork = {}; // made again when the effect strip next shows a dimmed row
 }
 
@@ -167,10 +168,24 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
 
     const auto origin = canvas.integerOrigin();
     const bool blit = artworkCache.isValid() && artworkCache.getWidth() == size.x && artworkCache.getHeight() == size.y;
+    // A strip the clip reaches has its opaque picture copied over the artwork
+    // beneath it (StripPicture.h): the fill and the artwork copy leave it out.
+    juce::RectangleList<int> copiedStrips;
+    for (int r = 0; r < rowCount; ++r)
+    {
+        stripPictures[(size_t) r].copied.clear();
+        namespace geo = QuorvelWaveGeometry;
+        const juce::Rectangle<float> strip ((float) geo::stripX * s, (float) geo::stripTop (r) * s,
+                                            (float) geo::stripWidth * s, (float) geo::stripHeight * s);
+        if (blit && ! stripStillDrawnDirectly (r) && g.clipRegionIntersects (stripPaintArea (strip, s) + origin))
+            copiedStrips.add (stripPictureNow (r, s, true).copied);
+    }
     {
         const juce::Graphics::ScopedSaveState saved (g);
         if (blit && ! artworkCache.hasAlphaChannel())
             g.excludeClipRegion ({ origin.x, origin.y, size.x, size.y });
+        for (const auto& part : copiedStrips)
+            g.excludeClipRegion (part + origin);
         g.fillAll (juce::Colour (windowFill));
     }
     g.setOrigin (origin);
@@ -182,6 +197,9 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
         // tick's clip of many rectangles is first clipped as an edge table of its
         // whole size, and a tiled fill (which avoids that) pays a division for
         // every pixel. A band's copy is a plain row copy within the band's lines.
+        const juce::Graphics::ScopedSaveState saved (g);
+        for (const auto& part : copiedStrips)
+            g.excludeClipRegion (part);
         const auto reach = g.getClipBounds().getIntersection (artworkCache.getBounds());
         const int bandHeight = 32;
         for (int y = reach.getY() - reach.getY() % bandHeight; y < reach.getBottom(); y += bandHeight)

@@ -96,6 +96,8 @@ public:
     /** Row colours by screen row; `mixRgb` adds the master strip's. */
     static const std::array<juce::uint32, 9> laneRgb;
     static const std::array<juce::uint32, 10> mixRgb;
+    /** The fill beneath the artwork and in the margins around the canvas. */
+    static constexpr juce::uint32 windowFillRgb = 0xff0d0b08;
     /** Accent colours of the row widgets, by screen row. */
     static const std::array<juce::uint32, 9> rowAccents;
     /** Category labels by code 0..15, and the codes the category menu always lists. */
@@ -225,6 +227,8 @@ public:
     juce::Point<int> getLaidOutSize() const noexcept { return laidOutSize; }
     /** Times row r's still strip picture was drawn (StripPicture.h). */
     int stripPictureDraws (int r) const noexcept { return stripPictures[(size_t) juce::jlimit (0, 8, r)].draws; }
+    /** Times row r's opaque strip picture (the artwork beneath with the still part over it) was made. */
+    int stripOpaqueMakes (int r) const noexcept { return stripPictures[(size_t) juce::jlimit (0, 8, r)].opaqueMakes; }
 
     //==============================================================================
     // The mixer view over the rows: MIX, the key handler and the harness show and
@@ -262,6 +266,8 @@ public:
     juce::Image artworkImage, artworkCache;
     /** The memory `artworkCache` is a section of, kept across layouts (Painting.cpp). */
     juce::Image artworkBacking;
+    /** Artwork caches made so far: a strip's opaque picture names the one it was made over. */
+    int artworkCachesMade = 0;
     /** The dimmed copy of the artwork under the effect strip, at `dimmedArea()`
         (canvas pixels); made when the strip first draws a dimmed row after a layout. */
     juce::Image dimmedArtwork;
@@ -471,6 +477,12 @@ public:
     mutable std::vector<float> shownCuts;
     void readStripFacts() const;
     std::array<StripPicture, 9> stripPictures;
+    /** Whether row r's still part is drawn directly this paint (the magnet line lies within it). */
+    bool stripStillDrawnDirectly (int r) const;
+    /** Makes row r's still picture current for the paint at scale s and, when
+        `overArtwork` (the artwork cache is blitted unstretched), its opaque copy,
+        and sets what of it this paint copies. */
+    StripPicture& stripPictureNow (int r, float s, bool overArtwork);
     /** The play position a strip draws now (-1: none), and where its line lies
         in editor pixels (empty when it is not drawn). */
     double playPositionOf (int r) const;

@@ -8,6 +8,13 @@
 // Stroking the outline, a thousand or more short lines, is most of a strip's
 // cost, so a window that only moves its play positions never strokes it.
 //
+// Where the artwork is blitted unstretched, the picture also keeps an opaque
+// copy: the artwork beneath the strip with the still part drawn over it. paint()
+// then leaves the strip out of the artwork copy and copies that picture there
+// instead, so those pixels are written once, by a plain copy, not by a copy and
+// a blend. Only where no row outline reaches (`copied`): the outlines are
+// stroked over the artwork before the strips, and must stay beneath them.
+//
 // Message thread only.
 
 #include "processor/PluginProcessor.h"
@@ -41,8 +48,22 @@ struct StripPicture
         return image.isValid() && area == where && source == s;
     }
 
+    /** True when `opaque` shows the still picture drawn last over artwork cache `made`. */
+    bool opaqueOver (int made) const noexcept
+    {
+        return opaque.isValid() && opaqueArtwork == made && opaqueDraw == draws;
+    }
+
     Source source;
     juce::Image image;         // ARGB, transparent where nothing is drawn
     juce::Rectangle<int> area; // where it lies, in the canvas-translated context
     int draws = 0;             // times it was drawn (read by tests)
+
+    juce::Image opaque;               // RGB, `area`'s artwork with `image` over it
+    int opaqueArtwork = -1;           // the artwork cache it was made over (a count of caches made)
+    int opaqueDraw = -1;              // the value of `draws` when it was made
+    int opaqueMakes = 0;              // times it was made (read by tests)
+    juce::RectangleList<int> inked;   // the lines of `area` where `image` is not fully transparent
+    juce::RectangleList<int> copied;  // the part of `area` this paint copies from it (empty: none)
+    juce::RectangleList<int> blended; // the inked part of `area` outside `copied`: `image` is blended there
 };

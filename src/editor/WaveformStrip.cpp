@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/RowOutline.h"
 
 // One row's waveform strip, drawn by paint() in the canvas-translated context:
 // the beat grid, the loop's min/max outline, the trimmed-off shade and the trim
@@ -15,6 +16,20 @@ namespace geo = QuorvelWaveGeometry;
 
 namespace
 {
+/** The lines of `image` (which lies at `area`) holding a pixel that is not fully transparent. */
+juce::RectangleList<int> inkedLines (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::RectangleList<int> lines;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < data.height; ++y)
+    {
+        const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
+        if (std::any_of (pixel, pixel + data.width, [] (juce::PixelARGB p) { return p.getAlpha() != 0; }))
+            lines.add ({ area.getX(), area.getY() + y, area.getWidth(), 1 });
+    }
+    return lines;
+}
+
 const juce::Colour lime (0xffb4ff43), aqua (0xff00ffff), yellow (0xffffff00), barInk (0xffffd84a);
 
 juce::Font boldFont (float height)
@@ -276,6 +291,82 @@ void QuorvelAudioProcessorEditor::paintStripStill (juce::Graphics& g, int r, con
     }
 }
 
+bool QuorvelAudioProcessorEditor::stripStillDrawnDirectly (int r) const
+{
+    return r == selectedRow && magnetLine >= 0.0 && (selecting || selectionMoving || dragZone != 0);
+}
+
+StripPicture& QuorvelAudioProcessorEditor::stripPictureNow (int r, float s, bool overArtwork)
+{
+    const bool selected = r == selectedRow;
+    const auto& v = selected ? activeView : rowViews[(size_t) r];
+    const juce::Rectangle<float> strip ((float) geo::stripX * s, (float) geo::stripTop (r) * s,
+                                        (float) geo::stripWidth * s, (float) geo::stripHeight * s);
+    const auto area = stripPaintArea (strip, s);
+    const double vf = selected ? geo::visibleWidth (waveZoom) : 1.0;
+    const double start = selected ? geo::visibleStart (waveZoom, waveCentre) : 0.0;
+
+    StripPicture::Source source;
+    source.hasAudio = v.frames > 0;
+    if (source.hasAudio)
+    {
+        source.waveMin = v.waveMin;
+        source.waveMax = v.waveMax;
+        source.trimStart = v.trimStart;
+        source.trimEnd = v.trimEnd;
+        source.start = start;
+        source.width = vf;
+        source.selected = selected;
+        source.bars = gridBarsOfRow (r);
+        source.perBeat = gridPerBeatFor (r);
+    }
+    source.scale = s;
+    auto& picture = stripPictures[(size_t) r];
+    if (! picture.shows (source, area))
+    {
+        picture.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true,
+                                     juce::SoftwareImageType());
+        juce::Graphics pg (picture.image);
+        pg.setOrigin (-area.getPosition());
+        paintStripStill (pg, r, v, strip, start, vf, false, s);
+        picture.inked = inkedLines (picture.image, area);
+        picture.source = source;
+        picture.area = area;
+        ++picture.draws;
+    }
+    picture.copied.clear();
+    picture.blended.clear();
+    if (! overArtwork || ! artworkCache.isValid())
+        return picture;
+
+    if (! picture.opaqueOver (artworkCachesMade))
+    {
+        // The same pixel operations paint() does: the fill, the artwork copied,
+        // the still part blended over it.
+        picture.opaque = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false,
+                                      juce::SoftwareImageType());
+        juce::Graphics pg (picture.opaque);
+        pg.fillAll (juce::Colour (windowFillRgb));
+        pg.drawImageAt (artworkCache, -area.getX(), -area.getY());
+        pg.drawImageAt (picture.image, 0, 0);
+        picture.opaqueArtwork = artworkCachesMade;
+        picture.opaqueDraw = picture.draws;
+        ++picture.opaqueMakes;
+    }
+    // The outlines of this row and of its neighbours, stroked over the artwork
+    // before the strips, may reach the strip's first and last lines; there the
+    // still part is blended as before, on the lines it draws on. The mascots
+    // never reach a strip.
+    picture.copied.add (area.getIntersection (artworkCache.getBounds()));
+    for (int k = std::max (0, r - 1); k <= std::min (rowCount - 1, r + 1); ++k)
+        for (const auto& part : QuorvelRowOutline::ring (k, s))
+            picture.copied.subtract (part.getSmallestIntegerContainer());
+    picture.blended = picture.inked;
+    for (const auto& part : picture.copied)
+        picture.blended.subtract (part);
+    return picture;
+}
+
 void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, float s)
 {
     const bool selected = r == selectedRow;
@@ -297,41 +388,35 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
 
     // The magnet line lies between the grid and the outline: while a gesture
     // shows it, the still part is drawn directly, without its picture.
-    if (selected && magnetLine >= 0.0 && (selecting || selectionMoving || dragZone != 0))
+    if (stripStillDrawnDirectly (r))
     {
         paintStripStill (g, r, v, strip, start, vf, true, s);
     }
     else
     {
-        StripPicture::Source source;
-        source.hasAudio = v.frames > 0;
-        if (source.hasAudio)
-        {
-            source.waveMin = v.waveMin;
-            source.waveMax = v.waveMax;
-            source.trimStart = v.trimStart;
-            source.trimEnd = v.trimEnd;
-            source.start = start;
-            source.width = vf;
-            source.selected = selected;
-            source.bars = gridBarsOfRow (r);
-            source.perBeat = gridPerBeatFor (r);
-        }
-        source.scale = s;
-        auto& picture = stripPictures[(size_t) r];
-        if (! picture.shows (source, area))
-        {
-            picture.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true,
-                                         juce::SoftwareImageType());
-            juce::Graphics pg (picture.image);
-            pg.setOrigin (-area.getPosition());
-            paintStripStill (pg, r, v, strip, start, vf, false, s);
-            picture.source = source;
-            picture.area = area;
-            ++picture.draws;
-        }
+        auto& picture = stripPictures[(size_t) r].copied.isEmpty() ? stripPictureNow (r, s, false)
+                                                                     : stripPictures[(size_t) r];
         g.setOpacity (1.0f); // an image is drawn at the alpha of the colour set last
-        g.drawImageAt (picture.image, area.getX(), area.getY());
+        if (picture.copied.isEmpty())
+        {
+            g.drawImageAt (picture.image, area.getX(), area.getY());
+        }
+        else
+        {
+            {
+                const juce::Graphics::ScopedSaveState copy (g);
+                g.reduceClipRegion (picture.copied);
+                g.drawImageAt (picture.opaque, area.getX(), area.getY());
+            }
+            // Where an outline may lie, paint() copied the artwork and stroked the
+            // outlines: the still part goes over them.
+            if (g.clipRegionIntersects (picture.blended.getBounds()))
+            {
+                const juce::Graphics::ScopedSaveState rest (g);
+                g.reduceClipRegion (picture.blended);
+                g.drawImageAt (picture.image, area.getX(), area.getY());
+            }
+        }
     }
     if (v.frames <= 0)
         return;

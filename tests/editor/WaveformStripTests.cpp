@@ -316,3 +316,23 @@ TEST (WaveformStrip, ItsPictureIsDrawnAgainWhenTheTrimZoomOrScrollChanges)
         EXPECT_GT (changedIn (before, after, strip), 0) << "the strip shows the change";
     }
 }
+
+TEST (WaveformStrip, ItsOpaquePictureIsMadeAgainOverANewArtwork)
+{
+    WaveViewRig rig (2);
+    auto& e = rig.e();
+    const auto before = rig.shot();
+    const int draws = e.stripPictureDraws (0), makes = e.stripOpaqueMakes (0);
+    ASSERT_GT (makes, 0) << "the strip is copied over the artwork";
+    rig.shot();
+    EXPECT_EQ (e.stripOpaqueMakes (0), makes) << "a paint over the same artwork copies the picture it has";
+
+    // Laid out at another size and back, unpainted in between: the still part is
+    // the same, the artwork beneath it a new cache.
+    lumbrant::snapshot::resizeAsHost (e, 1536, 787);
+    lumbrant::snapshot::resizeAsHost (e, 1752, 898);
+    const auto after = rig.shot();
+    EXPECT_EQ (e.stripPictureDraws (0), draws);
+    EXPECT_EQ (e.stripOpaqueMakes (0), makes + 1);
+    EXPECT_EQ (changedIn (before, after, { 300, 140, 1000, 70 }), 0) << "the strip looks the same";
+}

@@ -7,9 +7,10 @@
 
 // What lies above the child widgets: the feedback of the two drag gestures
 // between rows, the logo pulsing with the beat, the sprites, a peak pill per
-// row and the master meter. Stateless: every frame is drawn from the state the
-// timer, the drag gestures and the processor keep. Each of them is drawn only
-// where the clip reaches it.
+// row and the master meter. Every frame is drawn from the state the timer, the
+// drag gestures and the processor keep; the logo, the pills and the meter are
+// blitted from pictures kept for what they show (OverlayPictures.h). Each of
+// them is drawn only where the clip reaches it.
 
 namespace QuorvelOverlays
 {

@@ -7,9 +7,10 @@
 
 // What lies above the child widgets: the feedback of the two drag gestures
 // between rows, the logo pulsing with the beat, the sprites, a peak pill per
-// row and the master meter. Stateless: every frame is drawn from the state the
-// timer, the drag gestures and the processor keep. Each of them is drawn only
-// where the clip reaches it.
+// row and the master meter. Every frame is drawn from the state the timer, the
+// drag gestures and the processor keep; the logo, the pills and the meter are
+// blitted from pictures kept for what they show (OverlayPictures.h). Each of
+// them is drawn only where the clip reaches it.
 
 namespace QuorvelOverlays
 {
@@ -53,6 +54,20 @@ juce::Colour segmentColour (float f) noexcept
 float logoPulse (double beat) noexcept
 {
     return (float) std::pow (1.0 - (beat - std::floor (beat)), 3.0);
+}
+
+int logoPulseSteps (float s) noexcept
+{
+    // The full pulse grows the logo by 1.2 % about its centre, 131 design
+    // pixels from its side edges.
+    const float travel = 0.012f * 131.0f * (std::isfinite (s) ? std::max (s, 0.0f) : 1.0f);
+    return juce::jlimit (2, 40, 1 + (int) std::ceil (travel / 0.25f));
+}
+
+int logoPulseStep (float pulse, int steps) noexcept
+{
+    const float p = std::isfinite (pulse) ? juce::jlimit (0.0f, 1.0f, pulse) : 1.0f;
+    return juce::jlimit (0, steps - 1, juce::roundToInt (p * (float) (steps - 1)));
 }
 
 MeterLook meterLook (const std::array<float, 2>& meter, const std::array<float, 2>& hold,
@@ -135,14 +150,7 @@ void QuorvelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
     const auto logoArea = (juce::Rectangle<float> (0.0f, 0.0f, 262.0f, 144.0f) * s).toNearestInt();
     if (logoImage.isValid() && g.clipRegionIntersects (logoArea))
-    {
-        const float k = 1.0f + 0.012f * logoPulse (beat);
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (logoArea);
-        const auto fit = juce::AffineTransform::scale (262.0f * s / (float) logoImage.getWidth(),
-                                                       144.0f * s / (float) logoImage.getHeight());
-        g.drawImageTransformed (logoImage, fit.scaled (k, k, 131.0f * s, 72.0f * s));
-    }
+        paintLogo (g, logoArea, s, beat);
 
     if (artworkCache.isValid())
         paintLogoSprites (g, s, beat);
@@ -153,9 +161,24 @@ void QuorvelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     {
         // Paths are rasterised over the bounds of the clip: drawn within its own
         // area, the meter costs the same whatever else a tick repaints.
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (meterArea.getSmallestIntegerContainer());
-        paintMasterMeter (g, s);
+        const auto area = meterArea.getSmallestIntegerContainer();
+        const auto look = meterLook (masterMeter, masterHold, masterFall, clipHold > 0, masterPeakDb);
+        // Drawn again only when a segment, the readout or the scale changes.
+        juce::String key (s, 7);
+        key.preallocateBytes (128);
+        key << (look.peakRed ? " red " : " ") << look.peak << ' ';
+        for (const auto segment : look.arc)
+            key << (char) ('0' + segment);
+        for (const auto& bar : look.bars)
+            for (const auto segment : bar)
+                key << (char) ('0' + segment);
+        overlayPictures.meter.paint (g, area, key,
+                                     [&] (juce::Graphics& into)
+                                     {
+                                         const juce::Graphics::ScopedSaveState saved (into);
+                                         into.reduceClipRegion (area);
+                                         paintMasterMeter (into, s, look);
+                                     });
     }
 }
 
@@ -257,9 +280,30 @@ void QuorvelAudioProcessorEditor::paintLogoSprites (juce::Graphics& g, float s, 
     g.setOpacity (1.0f);
 }
 
+void QuorvelAudioProcessorEditor::paintLogo (juce::Graphics& g, juce::Rectangle<int> logoArea, float s, double beat)
+{
+    // The pulse is shown in steps, each a picture made the first time it shows
+    // (a stopped host shows the last): a tick blits one.
+    auto& frames = overlayPictures.logo;
+    const int steps = logoPulseSteps (s);
+    if ((int) frames.size() != steps)
+        frames = std::vector<QuorvelStillPicture> ((size_t) steps);
+    const int step = logoPulseStep (logoPulse (beat), steps);
+    const float k = 1.0f + 0.012f * (float) step / (float) (steps - 1);
+    frames[(size_t) step].paint (g, logoArea, juce::String (s, 7),
+                                 [&] (juce::Graphics& into)
+                                 {
+                                     juce::Graphics::ScopedSaveState saved (into);
+                                     into.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+                                     into.reduceClipRegion (logoArea);
+                                     const auto fit = juce::AffineTransform::scale (
+                                         262.0f * s / (float) logoImage.getWidth(), 144.0f * s / (float) logoImage.getHeight());
+                                     into.drawImageTransformed (logoImage, fit.scaled (k, k, 131.0f * s, 72.0f * s));
+                                 });
+}
+
 void QuorvelAudioProcessorEditor::paintPeakPills (juce::Graphics& g, float s)
 {
-    const juce::Font font (10.8f * s, juce::Font::bold);
     for (int r = 0; r < rowCount; ++r)
     {
         const float y = 180.0f + 56.0f * (float) r;
@@ -267,28 +311,35 @@ void QuorvelAudioProcessorEditor::paintPeakPills (juce::Graphics& g, float s)
         const auto area = pill.getSmallestIntegerContainer().expanded (2);
         if (! g.clipRegionIntersects (area))
             continue;
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (area);
-        const juce::Colour c (laneRgb[(size_t) r]);
         const float db = peakDb (processorRef.lanePeaks[(size_t) uiToEngineLane (r)].load (std::memory_order_relaxed));
         const bool clipped = db > 0.0f;
-        g.setColour (clipped ? c : juce::Colour (0xff120d1c));
-        g.fillRoundedRectangle (pill, 5.0f * s);
-        g.setColour (juce::Colour (0xff05030a));
-        g.drawRoundedRectangle (pill, 5.0f * s, 1.4f * s);
-        if (! clipped)
-        {
-            g.setColour (c.withAlpha (0.7f));
-            g.drawRoundedRectangle (juce::Rectangle<float> (295.5f, y + 1.5f, 57.0f, 15.0f) * s, 4.0f * s, s);
-        }
-        g.setColour (clipped ? juce::Colour (0xff0b0907) : c.brighter (0.25f));
-        paintedCaptions.draw (g, "row" + juce::String (r) + ".peak", peakText (db), pill, font, juce::Justification::centred);
+        const auto text = peakText (db);
+        // A held peak changes seldom: the pill is drawn again only when its text does.
+        overlayPictures.pills[(size_t) r].paint (
+            g, area, juce::String (s, 7) + (clipped ? " clipped " : " ") + text,
+            [&] (juce::Graphics& into)
+            {
+                const juce::Graphics::ScopedSaveState saved (into);
+                into.reduceClipRegion (area);
+                const juce::Colour c (laneRgb[(size_t) r]);
+                into.setColour (clipped ? c : juce::Colour (0xff120d1c));
+                into.fillRoundedRectangle (pill, 5.0f * s);
+                into.setColour (juce::Colour (0xff05030a));
+                into.drawRoundedRectangle (pill, 5.0f * s, 1.4f * s);
+                if (! clipped)
+                {
+                    into.setColour (c.withAlpha (0.7f));
+                    into.drawRoundedRectangle (juce::Rectangle<float> (295.5f, y + 1.5f, 57.0f, 15.0f) * s, 4.0f * s, s);
+                }
+                into.setColour (clipped ? juce::Colour (0xff0b0907) : c.brighter (0.25f));
+                paintedCaptions.draw (into, "row" + juce::String (r) + ".peak", text, pill,
+                                      juce::Font (10.8f * s, juce::Font::bold), juce::Justification::centred);
+            });
     }
 }
 
-void QuorvelAudioProcessorEditor::paintMasterMeter (juce::Graphics& g, float s)
+void QuorvelAudioProcessorEditor::paintMasterMeter (juce::Graphics& g, float s, const MeterLook& look)
 {
-    const auto look = meterLook (masterMeter, masterHold, masterFall, clipHold > 0, masterPeakDb);
     const auto colourOf = [] (juce::uint8 segment, float f, float dimAlpha)
     {
         if (segment == MeterLook::lit)

@@ -31,6 +31,15 @@ juce::Colour segmentColour (float f) noexcept;
 /** The logo's pulse 0..1 at a beat phase (negative when not playing: 1). */
 float logoPulse (double beat) noexcept;
 
+/** How many steps the logo's pulse is shown in at canvas scale s: enough that
+    its outline moves at most a quarter pixel from one step to the next. Each
+    step is a picture, so the beat never redraws the logo. */
+int logoPulseSteps (float s) noexcept;
+
+/** The step (0 .. steps - 1) nearest to `pulse`; the last is the full pulse,
+    which a stopped host shows. */
+int logoPulseStep (float pulse, int steps) noexcept;
+
 /** How the master meter shows its ballistics: each arc and bar segment lit,
     the hold tip, or dim, and the PEAK readout. The painting draws this; the
     timer repaints the meter when it changes. */

@@ -39,6 +39,7 @@
 #include "editor/FileDialogs.h"
 #include "editor/PackPicker.h"
 #include "editor/Notice.h"
+#include "editor/OverlayPictures.h"
 #include "editor/Overlays.h"
 #include "editor/SharedLook.h"
 #include "editor/StripPicture.h"
@@ -247,6 +248,8 @@ public:
     // the rows' and MASTER's peak readouts), as last painted, in pixels from the
     // canvas's whole-pixel origin (where the painting starts).
     QuorvelCaption::Painted paintedCaptions;
+    /** The overlays' still pictures (the logo, the peak pills, the master meter). */
+    QuorvelOverlayPictures overlayPictures;
 
     //==============================================================================
     // Top bar.
@@ -555,11 +558,13 @@ private:
 
     // Overlays (Overlays.cpp); `paintMascots` is in art/MascotPainting.cpp.
     void paintDragFeedback (juce::Graphics& g, const EditorCanvas& canvas);
+    /** The logo at the pulse of `beat`, from its picture for that step. */
+    void paintLogo (juce::Graphics& g, juce::Rectangle<int> logoArea, float s, double beat);
     void paintLogoSprites (juce::Graphics& g, float s, double beat);
     /** Whether sprite row `row` of the logo sprites is drawn in the window's present state. */
     bool spriteShown (int row) const;
     void paintPeakPills (juce::Graphics& g, float s);
-    void paintMasterMeter (juce::Graphics& g, float s);
+    void paintMasterMeter (juce::Graphics& g, float s, const QuorvelOverlays::MeterLook& look);
 
     /** The lane's view when the lane lock could be taken; else `fallback`. */
     QuorvelAudioProcessor::SampleView viewOr (int lane, const QuorvelAudioProcessor::SampleView& fallback) const;

@@ -232,3 +232,78 @@ TEST (Overlays, SpritesStayInsideRegionsRepaintedEveryTick)
         EXPECT_EQ (checked, 33);
     }
 }
+
+TEST (Overlays, StillPicturesAreDrawnAgainOnlyWhenWhatTheyShowChanges)
+{
+    EditorRig rig;
+    auto& e = rig.editor();
+    atDesignSize (rig);
+    auto& pictures = e.overlayPictures;
+    const auto logoDraws = [&pictures]
+    {
+        int n = 0;
+        for (const auto& frame : pictures.logo)
+            n += frame.draws();
+        return n;
+    };
+    overlaysOnly (e);
+    const int pill0 = pictures.pills[0].draws(), pill1 = pictures.pills[1].draws();
+    const int meter = pictures.meter.draws(), logo = logoDraws();
+    EXPECT_GE (pill0, 1);
+    EXPECT_GE (meter, 1);
+    EXPECT_GE (logo, 1);
+
+    overlaysOnly (e);
+    EXPECT_EQ (pictures.pills[0].draws(), pill0) << "nothing changed";
+    EXPECT_EQ (pictures.meter.draws(), meter);
+    EXPECT_EQ (logoDraws(), logo);
+
+    rig.processor.lanePeaks[(size_t) e.uiToEngineLane (0)] = 0.5f;
+    overlaysOnly (e);
+    EXPECT_EQ (pictures.pills[0].draws(), pill0 + 1) << "a new held peak";
+    EXPECT_EQ (pictures.pills[1].draws(), pill1) << "another row's pill";
+
+    rig.processor.masterRmsLeft = 0.1f;
+    rig.processor.masterRmsRight = 0.1f;
+    rig.tick (20);
+    overlaysOnly (e);
+    EXPECT_GT (pictures.meter.draws(), meter) << "the meter rose";
+
+    // Playing: the logo's pulse step at the beat; the same beat again draws nothing.
+    rig.processor.beatPhase = 0.25f;
+    overlaysOnly (e);
+    const int playing = logoDraws();
+    EXPECT_EQ (playing, logo + 1);
+    overlaysOnly (e);
+    EXPECT_EQ (logoDraws(), playing);
+    rig.processor.beatPhase = -1.0f;
+    overlaysOnly (e);
+    EXPECT_EQ (logoDraws(), playing) << "the stopped logo's picture is kept";
+
+    lumbrant::snapshot::resizeAsHost (e, 1536, 787);
+    rig.tick();
+    overlaysOnly (e);
+    EXPECT_GT (pictures.pills[1].draws(), pill1) << "a new size";
+}
+
+TEST (Overlays, TheLogoPulsesInStepsOfAQuarterPixelAtMost)
+{
+    using namespace QuorvelOverlays;
+    for (const float s : { 0.3f, 0.8764f, 1.0f, 2.19f, 2.92f })
+    {
+        const int steps = logoPulseSteps (s);
+        EXPECT_LE (0.012f * 131.0f * s / (float) (steps - 1), 0.25f) << s;
+        EXPECT_EQ (logoPulseStep (1.0f, steps), steps - 1) << "stopped: the full pulse";
+        EXPECT_EQ (logoPulseStep (0.0f, steps), 0);
+    }
+    struct Case
+    {
+        float pulse;
+        int step;
+    };
+    const Case cases[] = { { 0.5f, 4 }, { 0.07f, 0 }, { 0.08f, 1 }, { 2.0f, 7 }, { -1.0f, 0 },
+                           { std::numeric_limits<float>::quiet_NaN(), 7 } };
+    ASSERT_EQ (logoPulseSteps (1.0f), 8);
+    for (const auto& c : cases)
+        EXPECT_EQ (logoPulseStep (c.pulse, 8), c.step) << c.pulse;
+}

@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // The equaliser panel's graph: a log frequency axis from 20 Hz to 20 kHz, a dB
 // axis of +-scale, the summed response of the shown set drawn from the engine's
-// own band designs (each band designed once per paint), the selected band's
-// curve and bandwidth, the band nodes and the spectrum behind them; and the
-// graph's gestures.
+// own band designs (computed again only when a band, the scale, the rate or the
+// size changes), the selected band's curve and bandwidth, the band nodes and the
+// spectrum behind them; and the graph's gestures.
 
 namespace
 {
@@ -25,6 +26,39 @@ bool hasGain (int type) noexcept
 {
     return type == QuorvelEq::lowShelf || type == QuorvelEq::bell || type == QuorvelEq::highShelf;
 }
+/** The curves a paint draws, as the heights of their points two pixels apart,
+    and each band node's level, for the bands, scale, rate and area they were
+    computed for. A spectrum that moves repaints the graph on every tick while
+    these stay the same: designing eight bands and summing their responses at
+    every point is kept for when one of them changes. */
+struct GraphCurves
+{
+    QuorvelEq::BandSet bands {};
+    int selectedBand = -1;
+    bool adaptiveQ = false;
+    float scale = 0.0f;
+    double sampleRate = 0.0;
+    juce::Rectangle<float> area;
+    bool valid = false;
+
+    std::vector<float> summed, selected;
+    std::array<double, QuorvelEq::bandCount> nodeLevels {};
+
+    bool computedFor (const QuorvelEq::BandSet& b, int band, bool adaptive, float s, double sr,
+                      juce::Rectangle<float> a) const noexcept
+    {
+        if (! valid || band != selectedBand || adaptive != adaptiveQ || s != scale || sr != sampleRate || a != area)
+            return false;
+        for (size_t i = 0; i < b.size(); ++i)
+        {
+            const auto &x = b[i], &y = bands[i];
+            if (x.freq != y.freq || x.gain != y.gain || x.q != y.q || x.type != y.type || x.slope != y.slope
+                || x.reserved != y.reserved || x.on != y.on)
+                return false;
+        }
+        return true;
+    }
+};
 } // namespace
 
 double QuorvelEqPanel::curveSampleRate() const
@@ -165,29 +199,60 @@ void QuorvelEqPanel::paintGraph (juce::Graphics& g)
     if (showSpectrum)
         drawSpectrum (g, a, sr);
 
-    const auto designs = designAll (sr);
-    const float limit = 1.5f * scale;
-    auto curveOf = [&] (auto&& levelAt)
+    // One set for every panel: it is keyed on all it is computed from, so a
+    // panel never draws another's curves.
+    static GraphCurves curves;
+    if (! curves.computedFor (bands, selectedBand, adaptiveQ, scale, sr, a))
+    {
+        const auto designs = designAll (sr);
+        const float limit = 1.5f * scale;
+        const auto heights = [&] (auto&& levelAt)
+        {
+            std::vector<float> ys;
+            for (int px = 0; px <= (int) gw; px += 2)
+            {
+                const double f = frequencyAt (gx + (float) px, a);
+                ys.push_back (yOf (std::clamp ((float) levelAt (f), -limit, limit), a));
+            }
+            return ys;
+        };
+        curves.summed = heights ([&] (double f)
+        {
+            double total = 0.0;
+            for (const auto& d : designs)
+                total += responseDb (d, f, sr);
+            return total;
+        });
+        curves.selected.clear();
+        if (bands[(size_t) selectedBand].on)
+        {
+            const auto& design = designs[(size_t) selectedBand];
+            curves.selected = heights ([&] (double f) { return responseDb (design, f, sr); });
+        }
+        for (int i = 0; i < QuorvelEq::bandCount; ++i)
+            curves.nodeLevels[(size_t) i] = nodeLevel (i, designs[(size_t) i], sr);
+        curves.bands = bands;
+        curves.selectedBand = selectedBand;
+        curves.adaptiveQ = adaptiveQ;
+        curves.scale = scale;
+        curves.sampleRate = sr;
+        curves.area = a;
+        curves.valid = true;
+    }
+    auto curveOf = [&] (const std::vector<float>& ys)
     {
         juce::Path path;
-        for (int px = 0; px <= (int) gw; px += 2)
+        for (size_t i = 0; i < ys.size(); ++i)
         {
-            const double f = frequencyAt (gx + (float) px, a);
-            const float y = yOf (std::clamp ((float) levelAt (f), -limit, limit), a);
-            if (px == 0)
-                path.startNewSubPath (gx, y);
+            const float px = (float) (2 * i);
+            if (i == 0)
+                path.startNewSubPath (gx, ys[i]);
             else
-                path.lineTo (gx + (float) px, y);
+                path.lineTo (gx + px, ys[i]);
         }
         return path;
     };
-    const auto summed = curveOf ([&] (double f)
-    {
-        double total = 0.0;
-        for (const auto& d : designs)
-            total += responseDb (d, f, sr);
-        return total;
-    });
+    const auto summed = curveOf (curves.summed);
 
     {
         const juce::Graphics::ScopedSaveState saved (g);
@@ -195,8 +260,7 @@ void QuorvelEqPanel::paintGraph (juce::Graphics& g)
         const auto& selected = bands[(size_t) selectedBand];
         if (selected.on)
         {
-            const auto& design = designs[(size_t) selectedBand];
-            auto region = curveOf ([&] (double f) { return responseDb (design, f, sr); });
+            auto region = curveOf (curves.selected);
             region.lineTo (gx + gw, yOf (0.0, a));
             region.lineTo (gx, yOf (0.0, a));
             region.closeSubPath();
@@ -216,7 +280,7 @@ void QuorvelEqPanel::paintGraph (juce::Graphics& g)
                 const double octaves = 2.0 * std::asinh (1.0 / (2.0 * q)) / std::log (2.0);
                 const float xl = xOf (selected.freq * std::pow (2.0, -octaves / 2.0), a);
                 const float xh = xOf (selected.freq * std::pow (2.0, octaves / 2.0), a);
-                const float ny = yOf (nodeLevel (selectedBand, design, sr), a);
+                const float ny = yOf (curves.nodeLevels[(size_t) selectedBand], a);
                 g.setColour (juce::Colour (0xffffe08a));
                 g.drawLine (xl, ny, xh, ny, 1.2f);
                 g.drawLine (xl, ny - 4.0f, xl, ny + 4.0f, 1.2f);
@@ -231,7 +295,7 @@ void QuorvelEqPanel::paintGraph (juce::Graphics& g)
     for (int i = 0; i < QuorvelEq::bandCount; ++i)
     {
         const auto& b = bands[(size_t) i];
-        const juce::Point<float> c (xOf (b.freq, a), yOf (nodeLevel (i, designs[(size_t) i], sr), a));
+        const juce::Point<float> c (xOf (b.freq, a), yOf (curves.nodeLevels[(size_t) i], a));
         g.setColour (juce::Colour (! b.on ? 0xff7a7088u : (i == selectedBand ? 0xffffb21fu : 0xffe82b82u)));
         g.fillEllipse (c.x - 7.5f, c.y - 7.5f, 15.0f, 15.0f);
         g.setColour (juce::Colours::black);

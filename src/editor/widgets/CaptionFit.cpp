@@ -1,7 +1,9 @@
 #include "editor/widgets/CaptionFit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 
 namespace QuorvelCaption
 {
@@ -13,9 +15,8 @@ const juce::Identifier scaleProperty ("captionDesignScale");
 // Widths are measured in floats; a caption that overshoots its box by less than
 // this is drawn as it is (nothing a pixel could show).
 constexpr float tolerance = 0.01f;
-} // namespace
 
-Fit fit (const juce::String& text, const juce::Font& font, float width, float minimumHorizontalScale)
+Fit measure (const juce::String& text, const juce::Font& font, float width, float minimumHorizontalScale)
 {
     Fit result { font, true };
     const float natural = font.getStringWidthFloat (text);
@@ -33,6 +34,73 @@ Fit fit (const juce::String& text, const juce::Font& font, float width, float mi
     result.whole = shrink >= smallestShrink;
     result.font = font.withHeight (font.getHeight() * std::max (shrink, smallestShrink))
                       .withHorizontalScale (font.getHorizontalScale() * squeeze);
+    return result;
+}
+
+/** The fits measured last, each under the text, font, width and squeeze it was
+    measured for. Most captions are painted again unchanged at every repaint,
+    and measuring a string's width takes longer than drawing its cached glyphs.
+    A font is keyed by its description and its resolved typeface, so a changed
+    default typeface never finds a fit measured in another. The slots hold no
+    font (a font keeps its typeface alive, and this cache outlives the fonts'
+    own shutdown): the fitted font is made again from the asked one. Direct
+    mapped: a slot's newer caption replaces the older. */
+struct FitSlot
+{
+    juce::String text, typefaceName, typefaceStyle;
+    const juce::Typeface* typeface = nullptr;
+    float height = 0.0f, horizontalScale = 0.0f, kerning = 0.0f;
+    int styleFlags = 0;
+    float width = 0.0f, minimumHorizontalScale = 0.0f;
+    // The result: the fitted height and squeeze, and whether it shows whole.
+    bool fitted = false, whole = true;
+    float fittedHeight = 0.0f, fittedScale = 1.0f;
+    bool used = false;
+
+    bool holds (const juce::String& t, const juce::Font& f, const juce::Typeface* face, float w, float m) const
+    {
+        return used && typeface == face && width == w && minimumHorizontalScale == m && height == f.getHeight()
+               && horizontalScale == f.getHorizontalScale() && kerning == f.getExtraKerningFactor()
+               && styleFlags == f.getStyleFlags() && text == t && typefaceName == f.getTypefaceName()
+               && typefaceStyle == f.getTypefaceStyle();
+    }
+};
+
+std::array<FitSlot, 512>& fitSlots()
+{
+    static std::array<FitSlot, 512> slots;
+    return slots;
+}
+} // namespace
+
+Fit fit (const juce::String& text, const juce::Font& font, float width, float minimumHorizontalScale)
+{
+    const auto* typeface = font.getTypefacePtr().get();
+    const auto hash = (size_t) text.hashCode64() ^ (std::hash<float>() (width) * 31u)
+                      ^ (std::hash<float>() (font.getHeight()) * 131u) ^ (size_t) font.getStyleFlags();
+    auto& slot = fitSlots()[hash % fitSlots().size()];
+    if (slot.holds (text, font, typeface, width, minimumHorizontalScale))
+    {
+        if (! slot.fitted)
+            return { font, slot.whole };
+        return { font.withHeight (slot.fittedHeight).withHorizontalScale (slot.fittedScale), slot.whole };
+    }
+    const auto result = measure (text, font, width, minimumHorizontalScale);
+    slot.text = text;
+    slot.typefaceName = font.getTypefaceName();
+    slot.typefaceStyle = font.getTypefaceStyle();
+    slot.typeface = typeface;
+    slot.height = font.getHeight();
+    slot.horizontalScale = font.getHorizontalScale();
+    slot.kerning = font.getExtraKerningFactor();
+    slot.styleFlags = font.getStyleFlags();
+    slot.width = width;
+    slot.minimumHorizontalScale = minimumHorizontalScale;
+    slot.fitted = ! (result.font == font);
+    slot.whole = result.whole;
+    slot.fittedHeight = result.font.getHeight();
+    slot.fittedScale = result.font.getHorizontalScale();
+    slot.used = true;
     return result;
 }
 

@@ -307,7 +307,7 @@ void QuorvelEqPanel::paintGraph (juce::Graphics& g)
 void QuorvelEqPanel::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    backdrop.paint (g, bounds, 8.0f, juce::Colour (0xffe0620f));
+    backdrop.paint (g, *this, bounds, 8.0f, juce::Colour (0xffe0620f));
     const auto title = juce::Rectangle<float> (12.0f, 6.0f, 34.0f, 22.0f);
     if (g.clipRegionIntersects (title.getSmallestIntegerContainer()))
     {

@@ -19,7 +19,7 @@ std::atomic<int> madeCount { 0 };
 
 void QuorvelDragButton::Tick::timerCallback()
 {
-    if (owner != nullptr && quorvelShowing (*owner) && ! owner->copied)
+    if (owner != nullptr && ! owner->copied && owner->frame.due (tickHz) && quorvelShowing (*owner))
         owner->repaint();
 }
 
@@ -77,6 +77,7 @@ void QuorvelDragButton::timerCallback()
 
 void QuorvelDragButton::paintButton (juce::Graphics& g, bool highlighted, bool pressed)
 {
+    frame.painted (g, getLocalBounds());
     const auto b = getLocalBounds().toFloat();
     const float W = std::max (b.getWidth() - 5.0f, 0.0f), H = std::max (b.getHeight() - 5.0f, 0.0f);
     const float x0 = b.getX() + 2.5f, y0 = b.getY() + 2.5f + (pressed ? 1.0f : 0.0f);

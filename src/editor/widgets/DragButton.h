@@ -8,6 +8,7 @@
 //
 // Threads: message thread only.
 
+#include "editor/widgets/FrameStamp.h"
 #include "editor/widgets/StillPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,6 +36,7 @@ public:
     std::function<bool()> onCopy;   // on every click; true when something was copied
     juce::Colour accent { 0xFF38E4E4 };
     Tick tick;
+    QuorvelFrameStamp frame;        // the arrow bobs: its last frame
     bool copied = false;            // "COPIED" shows
     bool dragged = false;           // the current press has turned into a drag
     float phase = 0.0f;             // bob phase in radians, so the rows bob out of step

@@ -15,7 +15,7 @@ constexpr juce::uint32 sheetWhite = 0xFFF6FDFF;
 
 void QuorvelExportPill::Tick::timerCallback()
 {
-    if (owner != nullptr && quorvelShowing (*owner))
+    if (owner != nullptr && (frame == nullptr || frame->due (tickHz)) && quorvelShowing (*owner))
         owner->repaint();
 }
 
@@ -24,6 +24,7 @@ QuorvelExportPill::QuorvelExportPill (const juce::String& text, int kindIn, juce
     : QuorvelCopyHotspot (text), kind (kindIn), colour (colourIn), line1 (line1In), line2 (line2In)
 {
     tick.owner = this;
+    tick.frame = &frame;
     tick.startTimerHz (tickHz);
 }
 
@@ -35,6 +36,7 @@ QuorvelExportPill::~QuorvelExportPill()
 
 void QuorvelExportPill::paintButton (juce::Graphics& g, bool highlighted, bool pressed)
 {
+    frame.painted (g, getLocalBounds());
     const double t = QuorvelEditorClock::nowSeconds();
     const auto outer = getLocalBounds().toFloat();
     const auto bodyArea = quorvelPillBodyArea (outer, pressed);

@@ -9,6 +9,7 @@
 // Threads: message thread only.
 
 #include "editor/widgets/CopyHotspot.h"
+#include "editor/widgets/FrameStamp.h"
 #include "editor/widgets/StillPicture.h"
 
 class QuorvelExportPill : public QuorvelCopyHotspot
@@ -23,7 +24,8 @@ public:
     /** Repaints its owner while the owner shows on screen. */
     struct Tick : public juce::Timer
     {
-        juce::Component* owner = nullptr; // not owned
+        juce::Component* owner = nullptr;        // not owned
+        const QuorvelFrameStamp* frame = nullptr; // the owner's
         void timerCallback() override;
     };
 
@@ -32,6 +34,7 @@ public:
     ~QuorvelExportPill() override;
 
     Tick tick;
+    QuorvelFrameStamp frame; // the icon moves: its last frame
     int kind = drag;
     juce::Colour colour;
     juce::String line1, line2;

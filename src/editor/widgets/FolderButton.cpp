@@ -20,12 +20,13 @@ QuorvelFolderButton::~QuorvelFolderButton()
 
 void QuorvelFolderButton::timerCallback()
 {
-    if (quorvelShowing (*this))
+    if (frame.due (tickHz) && quorvelShowing (*this))
         repaint();
 }
 
 void QuorvelFolderButton::paintButton (juce::Graphics& g, bool highlighted, bool pressed)
 {
+    frame.painted (g, getLocalBounds());
     const double t = QuorvelEditorClock::nowSeconds();
     const auto outer = getLocalBounds().toFloat();
     const auto body = quorvelPillBodyArea (outer, pressed);

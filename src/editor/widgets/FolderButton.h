@@ -8,6 +8,7 @@
 // Threads: message thread only.
 
 #include "editor/widgets/Hotspot.h"
+#include "editor/widgets/FrameStamp.h"
 #include "editor/widgets/StillPicture.h"
 
 class QuorvelFolderButton : public QuorvelHotspot, public juce::Timer
@@ -17,6 +18,8 @@ public:
     ~QuorvelFolderButton() override;
 
     static constexpr int tickHz = 24;
+
+    QuorvelFrameStamp frame; // the sheet and lens move: their last frame
 
     void paintButton (juce::Graphics& g, bool highlighted, bool pressed) override;
 

@@ -18,12 +18,13 @@ QuorvelLensButton::~QuorvelLensButton()
 
 void QuorvelLensButton::timerCallback()
 {
-    if (quorvelShowing (*this))
+    if (frame.due (tickHz) && quorvelShowing (*this))
         repaint();
 }
 
 void QuorvelLensButton::paintButton (juce::Graphics& g, bool highlighted, bool pressed)
 {
+    frame.painted (g, getLocalBounds());
     const double t = QuorvelEditorClock::nowSeconds();
     const auto b = getLocalBounds().toFloat();
     const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();

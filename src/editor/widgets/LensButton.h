@@ -7,6 +7,7 @@
 // Threads: message thread only.
 
 #include "editor/widgets/Hotspot.h"
+#include "editor/widgets/FrameStamp.h"
 #include "editor/widgets/StillPicture.h"
 
 class QuorvelLensButton : public QuorvelHotspot, public juce::Timer
@@ -18,6 +19,7 @@ public:
     static constexpr int tickHz = 24;
 
     juce::Colour accent { 0xFFFFA028 };
+    QuorvelFrameStamp frame; // the lens moves: its last frame
 
     void paintButton (juce::Graphics& g, bool highlighted, bool pressed) override;
     void timerCallback() override;

@@ -114,16 +114,32 @@ TEST (Dial, DrawsEachStyleAndNoArcAtItsStart)
     EXPECT_GT (render (dial).getPixelAt (70, 16).getRed(), 200) << "the arc from the top to 67.5 degrees";
 }
 
-TEST (FadeKnobLook, BreathesOnTheClockOnlyWhileTheFadeIsUp)
+namespace
+{
+/** A fade knob as the editor makes one, in the fade knob look. */
+struct FadeKnob
 {
     SharedLookHolder look;
     QuorvelFadeKnobLook fadeLook;
-    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::TextBoxRight);
-    knob.setName ("FADE IN");
-    knob.setLookAndFeel (&fadeLook);
-    knob.setRange (0.0, 0.49);
+    juce::Slider knob { juce::Slider::RotaryVerticalDrag, juce::Slider::TextBoxRight };
+
+    explicit FadeKnob (const juce::String& name)
+    {
+        knob.setName (name);
+        knob.setLookAndFeel (&fadeLook);
+        knob.setRange (0.0, 0.49);
+        knob.setBounds (0, 0, 118, 50);
+    }
+    ~FadeKnob() { knob.setLookAndFeel (nullptr); }
+};
+} // namespace
+
+TEST (FadeKnobLook, BreathesOnTheClockOnlyWhileTheFadeIsUp)
+{
+    FadeKnob rig ("FADE IN");
+    auto& knob = rig.knob;
+    auto& fadeLook = rig.fadeLook;
     knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xFF3FD9F0));
-    knob.setBounds (0, 0, 118, 50);
 
     const QuorvelEditorClock::ScopedManual clock;
     knob.setValue (0.0);
@@ -142,18 +158,13 @@ TEST (FadeKnobLook, BreathesOnTheClockOnlyWhileTheFadeIsUp)
     const auto layout = fadeLook.getSliderLayout (knob);
     EXPECT_EQ (layout.sliderBounds, juce::Rectangle<int> (3, 14, 34, 34));
     EXPECT_EQ (layout.textBoxBounds, juce::Rectangle<int> (44, 19, 72, 26));
-    knob.setLookAndFeel (nullptr);
 }
 
 TEST (FadeKnobLook, PicturesAreRedrawnForANewValueNotForTheClockAtRest)
 {
-    SharedLookHolder look;
-    QuorvelFadeKnobLook fadeLook;
-    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::TextBoxRight);
-    knob.setName ("FADE OUT");
-    knob.setLookAndFeel (&fadeLook);
-    knob.setRange (0.0, 0.49);
-    knob.setBounds (0, 0, 118, 50);
+    FadeKnob rig ("FADE OUT");
+    auto& knob = rig.knob;
+    auto& fadeLook = rig.fadeLook;
     const QuorvelEditorClock::ScopedManual clock;
 
     render (knob);
@@ -170,7 +181,6 @@ TEST (FadeKnobLook, PicturesAreRedrawnForANewValueNotForTheClockAtRest)
     QuorvelEditorClock::advance (700.0);
     EXPECT_FALSE (sameImage (render (knob), up)) << "the halo and arc breathe over the pictures";
     EXPECT_EQ (fadeLook.draws(), afterValue) << "while the rest stays a picture";
-    knob.setLookAndFeel (nullptr);
 }
 
 TEST (Dial, APrintedDialIsAPictureRedrawnForANewValue)

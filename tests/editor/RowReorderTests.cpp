@@ -54,15 +54,15 @@ TEST (RowReorder, ACtrlDragCopiesTheSampleOntoAnotherRowUndoably)
     rig.driver->dragTo ({ 700, 338 });
     rig.driver->release ({ 700, 338 });
 
-    QuorvelAudioProcessor::SampleView view;
-    ASSERT_TRUE (rig.processor.tryGetSampleView (target, view));
+    // A worker may hold the lane lock a moment after the copy: wait for it.
+    auto view = rig.processor.getSampleViewBlocking (target);
     EXPECT_EQ (view.name, "source loop");
     EXPECT_EQ (view.frames, sourceFrames);
     EXPECT_EQ (e.getSelectedRow(), 3);
     EXPECT_EQ (e.channelDragRow, -1);
 
     e.rowUndoButtons[3].onClick();
-    ASSERT_TRUE (rig.processor.tryGetSampleView (target, view));
+    view = rig.processor.getSampleViewBlocking (target);
     EXPECT_EQ (view.name, "old sample");
 }
 

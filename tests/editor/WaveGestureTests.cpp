@@ -154,8 +154,7 @@ TEST (WaveGestures, ARowOrderChangedDuringADragStopsTheDrag)
     rig.driver->release ({ 900, 185 });
     for (int l : { lane, order[0] })
     {
-        QuorvelAudioProcessor::SampleView view;
-        ASSERT_TRUE (rig.processor.tryGetSampleView (l, view));
+        const auto view = rig.processor.getSampleViewBlocking (l); // a worker may hold the lock a moment
         if (l == lane)
             EXPECT_FLOAT_EQ (view.trimEnd, endBefore) << "no send after the order moved";
         else
@@ -287,12 +286,7 @@ TEST (WaveGestures, FadeDotsAndTheRepeatBarDragTheLanesFadesAndLoopRange)
     const int lane = rig.lane (0);
     e.fadeInKnob.setValue (0.10, juce::sendNotificationSync);
     e.fadeOutKnob.setValue (0.20, juce::sendNotificationSync);
-    const auto laneView = [&]
-    {
-        QuorvelAudioProcessor::SampleView view;
-        EXPECT_TRUE (rig.processor.tryGetSampleView (lane, view));
-        return view;
-    };
+    const auto laneView = [&] { return rig.processor.getSampleViewBlocking (lane); };
 
     // The dots sit at the fade ends, 6 px below the strip's top: 444.4 and 1021.2.
     drag (rig, { 444, 155 }, { 568, 155 });

@@ -24,11 +24,6 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerR
                             std::max (cornerRadius - 2.0f, 1.0f), 1.1f);
 }
 
-void PanelBackdrop::paint (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour accent)
-{
-    paintAt (g, bounds, cornerRadius, accent, {});
-}
-
 void PanelBackdrop::paint (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<float> bounds,
                            float cornerRadius, juce::Colour accent)
 {
@@ -42,7 +37,7 @@ void PanelBackdrop::paint (juce::Graphics& g, const juce::Component& owner, juce
     const auto* top = owner.getTopLevelComponent();
     if (! (ownScale > 0.0f) || top == nullptr)
     {
-        paint (g, bounds, cornerRadius, accent);
+        paintAt (g, bounds, cornerRadius, accent, {});
         return;
     }
     const auto corner = top->getLocalPoint (&owner, bounds.getTopLeft()) * (scale / ownScale);

@@ -31,9 +31,6 @@ public:
     /** Paints it in `owner`'s paint, blitted at whole device pixels. */
     void paint (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<float> bounds, float cornerRadius,
                 juce::Colour accent);
-    /** Paints it where the owner is not known: at a fraction of a device pixel
-        the picture is resampled. */
-    void paint (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour accent);
 
     /** How many times the picture was drawn. */
     int draws() const noexcept { return drawCount; }

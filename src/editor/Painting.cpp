@@ -173,12 +173,10 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
     juce::RectangleList<int> copiedStrips;
     for (int r = 0; r < rowCount; ++r)
     {
-        stripPictures[(size_t) r].copied.clear();
-        namespace geo = QuorvelWaveGeometry;
-        const juce::Rectangle<float> strip ((float) geo::stripX * s, (float) geo::stripTop (r) * s,
-                                            (float) geo::stripWidth * s, (float) geo::stripHeight * s);
-        if (blit && ! stripStillDrawnDirectly (r) && g.clipRegionIntersects (stripPaintArea (strip, s) + origin))
-            copiedStrips.add (stripPictureNow (r, s, true).copied);
+        stripPictures[(size_t) r].copiedNow = false;
+        if (blit && ! stripStillDrawnDirectly (r) && g.clipRegionIntersects (stripPaintArea (stripBounds (r, s), s) + origin))
+            if (const auto& picture = stripPictureNow (r, s, true); picture.copiedNow)
+                copiedStrips.add (picture.copied);
     }
     {
         const juce::Graphics::ScopedSaveState saved (g);

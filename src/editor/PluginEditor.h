@@ -506,6 +506,8 @@ private:
     void paintWaveGrid (juce::Graphics& g, int r, juce::Rectangle<float> strip, double start, double vf, float t,
                         float s);
     void paintWaveFades (juce::Graphics& g, juce::Rectangle<float> strip, double start, double vf, float s);
+    /** Row r's strip in canvas pixels at scale s. */
+    static juce::Rectangle<float> stripBounds (int r, float s);
     static juce::Rectangle<int> stripPaintArea (juce::Rectangle<float> strip, float s);
     void paintStripStill (juce::Graphics& g, int r, const QuorvelAudioProcessor::SampleView& v,
                           juce::Rectangle<float> strip, double start, double vf, bool magnet, float s);

@@ -64,6 +64,7 @@ struct StripPicture
     int opaqueDraw = -1;              // the value of `draws` when it was made
     int opaqueMakes = 0;              // times it was made (read by tests)
     juce::RectangleList<int> inked;   // the lines of `area` where `image` is not fully transparent
-    juce::RectangleList<int> copied;  // the part of `area` this paint copies from it (empty: none)
+    juce::RectangleList<int> copied;  // the part of `area` copied from `opaque`: where no outline reaches
     juce::RectangleList<int> blended; // the inked part of `area` outside `copied`: `image` is blended there
+    bool copiedNow = false;           // this paint copies `opaque` over `copied`
 };

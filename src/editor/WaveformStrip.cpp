@@ -195,6 +195,12 @@ juce::Rectangle<int> QuorvelAudioProcessorEditor::playLineArea (int r, double po
     return juce::Rectangle<int> (x, top, 1, bottom - top) + canvas.integerOrigin();
 }
 
+juce::Rectangle<float> QuorvelAudioProcessorEditor::stripBounds (int r, float s)
+{
+    return { (float) geo::stripX * s, (float) geo::stripTop (r) * s, (float) geo::stripWidth * s,
+             (float) geo::stripHeight * s };
+}
+
 juce::Rectangle<int> QuorvelAudioProcessorEditor::stripPaintArea (juce::Rectangle<float> strip, float s)
 {
     // Two pixels around the strip hold the outline's stroke and the selected
@@ -300,8 +306,7 @@ StripPicture& QuorvelAudioProcessorEditor::stripPictureNow (int r, float s, bool
 {
     const bool selected = r == selectedRow;
     const auto& v = selected ? activeView : rowViews[(size_t) r];
-    const juce::Rectangle<float> strip ((float) geo::stripX * s, (float) geo::stripTop (r) * s,
-                                        (float) geo::stripWidth * s, (float) geo::stripHeight * s);
+    const auto strip = stripBounds (r, s);
     const auto area = stripPaintArea (strip, s);
     const double vf = selected ? geo::visibleWidth (waveZoom) : 1.0;
     const double start = selected ? geo::visibleStart (waveZoom, waveCentre) : 0.0;
@@ -334,8 +339,7 @@ StripPicture& QuorvelAudioProcessorEditor::stripPictureNow (int r, float s, bool
         picture.area = area;
         ++picture.draws;
     }
-    picture.copied.clear();
-    picture.blended.clear();
+    picture.copiedNow = false;
     if (! overArtwork || ! artworkCache.isValid())
         return picture;
 
@@ -352,18 +356,22 @@ StripPicture& QuorvelAudioProcessorEditor::stripPictureNow (int r, float s, bool
         picture.opaqueArtwork = artworkCachesMade;
         picture.opaqueDraw = picture.draws;
         ++picture.opaqueMakes;
+
+        // The outlines of this row and of its neighbours, stroked over the artwork
+        // before the strips, may reach the strip's first and last lines; there the
+        // still part is blended as before, on the lines it draws on. The mascots
+        // never reach a strip. Both depend only on the area, the scale and the
+        // artwork, so they are worked out with the picture.
+        picture.copied.clear();
+        picture.copied.add (area.getIntersection (artworkCache.getBounds()));
+        for (int k = std::max (0, r - 1); k <= std::min (rowCount - 1, r + 1); ++k)
+            for (const auto& part : QuorvelRowOutline::ring (k, s))
+                picture.copied.subtract (part.getSmallestIntegerContainer());
+        picture.blended = picture.inked;
+        for (const auto& part : picture.copied)
+            picture.blended.subtract (part);
     }
-    // The outlines of this row and of its neighbours, stroked over the artwork
-    // before the strips, may reach the strip's first and last lines; there the
-    // still part is blended as before, on the lines it draws on. The mascots
-    // never reach a strip.
-    picture.copied.add (area.getIntersection (artworkCache.getBounds()));
-    for (int k = std::max (0, r - 1); k <= std::min (rowCount - 1, r + 1); ++k)
-        for (const auto& part : QuorvelRowOutline::ring (k, s))
-            picture.copied.subtract (part.getSmallestIntegerContainer());
-    picture.blended = picture.inked;
-    for (const auto& part : picture.copied)
-        picture.blended.subtract (part);
+    picture.copiedNow = ! picture.copied.isEmpty();
     return picture;
 }
 
@@ -371,8 +379,7 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
 {
     const bool selected = r == selectedRow;
     const auto& v = selected ? activeView : rowViews[(size_t) r];
-    const juce::Rectangle<float> strip ((float) geo::stripX * s, (float) geo::stripTop (r) * s,
-                                        (float) geo::stripWidth * s, (float) geo::stripHeight * s);
+    const auto strip = stripBounds (r, s);
     const auto area = stripPaintArea (strip, s);
     if (! g.clipRegionIntersects (area))
         return;
@@ -394,10 +401,10 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
     }
     else
     {
-        auto& picture = stripPictures[(size_t) r].copied.isEmpty() ? stripPictureNow (r, s, false)
-                                                                     : stripPictures[(size_t) r];
+        auto& picture = stripPictures[(size_t) r].copiedNow ? stripPictures[(size_t) r]
+                                                              : stripPictureNow (r, s, false);
         g.setOpacity (1.0f); // an image is drawn at the alpha of the colour set last
-        if (picture.copied.isEmpty())
+        if (! picture.copiedNow)
         {
             g.drawImageAt (picture.image, area.getX(), area.getY());
         }

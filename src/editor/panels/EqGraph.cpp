@@ -26,39 +26,6 @@ bool hasGain (int type) noexcept
 {
     return type == QuorvelEq::lowShelf || type == QuorvelEq::bell || type == QuorvelEq::highShelf;
 }
-/** The curves a paint draws, as the heights of their points two pixels apart,
-    and each band node's level, for the bands, scale, rate and area they were
-    computed for. A spectrum that moves repaints the graph on every tick while
-    these stay the same: designing eight bands and summing their responses at
-    every point is kept for when one of them changes. */
-struct GraphCurves
-{
-    QuorvelEq::BandSet bands {};
-    int selectedBand = -1;
-    bool adaptiveQ = false;
-    float scale = 0.0f;
-    double sampleRate = 0.0;
-    juce::Rectangle<float> area;
-    bool valid = false;
-
-    std::vector<float> summed, selected;
-    std::array<double, QuorvelEq::bandCount> nodeLevels {};
-
-    bool computedFor (const QuorvelEq::BandSet& b, int band, bool adaptive, float s, double sr,
-                      juce::Rectangle<float> a) const noexcept
-    {
-        if (! valid || band != selectedBand || adaptive != adaptiveQ || s != scale || sr != sampleRate || a != area)
-            return false;
-        for (size_t i = 0; i < b.size(); ++i)
-        {
-            const auto &x = b[i], &y = bands[i];
-            if (x.freq != y.freq || x.gain != y.gain || x.q != y.q || x.type != y.type || x.slope != y.slope
-                || x.reserved != y.reserved || x.on != y.on)
-                return false;
-        }
-        return true;
-    }
-};
 } // namespace
 
 double QuorvelEqPanel::curveSampleRate() const
@@ -199,9 +166,6 @@ void QuorvelEqPanel::paintGraph (juce::Graphics& g)
     if (showSpectrum)
         drawSpectrum (g, a, sr);
 
-    // One set for every panel: it is keyed on all it is computed from, so a
-    // panel never draws another's curves.
-    static GraphCurves curves;
     if (! curves.computedFor (bands, selectedBand, adaptiveQ, scale, sr, a))
     {
         const auto designs = designAll (sr);

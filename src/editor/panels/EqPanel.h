@@ -19,6 +19,7 @@
 // processor; the panel keeps no reference to processor data.
 
 #include "editor/panels/EqBandColumn.h"
+#include "editor/panels/EqGraphCurves.h"
 #include "editor/panels/LaneGuard.h"
 #include "editor/panels/PanelLooks.h"
 #include "editor/widgets/CaptionFit.h"
@@ -137,6 +138,8 @@ private:
     double nodeLevel (int band, const QuorvelEq::Sections& design, double sampleRate) const;
     void paintCaptions (juce::Graphics& g);
     void paintGraph (juce::Graphics& g);
+    /** The graph's curves as the last paint computed them. */
+    QuorvelEqGraphCurves curves;
 
     std::array<float, 4096> fftBuffer {};
 

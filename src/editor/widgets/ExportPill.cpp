@@ -15,7 +15,7 @@ constexpr juce::uint32 sheetWhite = 0xFFF6FDFF;
 
 void QuorvelExportPill::Tick::timerCallback()
 {
-    if (owner != nullptr && (frame == nullptr || frame->due (tickHz)) && quorvelShowing (*owner))
+    if (owner != nullptr && owner->frame.due (tickHz) && quorvelShowing (*owner))
         owner->repaint();
 }
 
@@ -24,7 +24,6 @@ QuorvelExportPill::QuorvelExportPill (const juce::String& text, int kindIn, juce
     : QuorvelCopyHotspot (text), kind (kindIn), colour (colourIn), line1 (line1In), line2 (line2In)
 {
     tick.owner = this;
-    tick.frame = &frame;
     tick.startTimerHz (tickHz);
 }
 

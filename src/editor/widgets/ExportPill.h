@@ -24,8 +24,7 @@ public:
     /** Repaints its owner while the owner shows on screen. */
     struct Tick : public juce::Timer
     {
-        juce::Component* owner = nullptr;        // not owned
-        const QuorvelFrameStamp* frame = nullptr; // the owner's
+        QuorvelExportPill* owner = nullptr; // not owned
         void timerCallback() override;
     };
 

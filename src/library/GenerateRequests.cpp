@@ -58,6 +58,8 @@ void QuorvelAudioProcessor::queueGeneration (int code)
         generateRequested.store (true);
     }
     generationWake.notify_one();
+    // An offline block waiting for the old lanes' renders waits no longer.
+    endRenderWait();
 }
 
 void QuorvelAudioProcessor::generateAll()

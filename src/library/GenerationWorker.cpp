@@ -4,12 +4,15 @@
 // Threads: generationWorkerLoop is the body of `generationThread` only. It holds
 // `generationMutex` while it waits, during the tempo debounce and while it takes
 // the request; everything else runs without it and takes `laneLock` where the
-// operation needs it. The debounce values are this thread's alone.
+// operation needs it. The debounce values are this thread's alone. An offline
+// block's ask for a pass (OfflineRenderWait.cpp) stands in for the debounce, and
+// every pass ends by answering it.
 
 #include "processor/PluginProcessor.h"
 
 #include "processor/LaneAccess.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -39,6 +42,7 @@ void QuorvelAudioProcessor::generationWorkerLoop()
     {
         GenerateRequest code = requestNone;
         uint32_t requestNumber = 0;
+        uint64_t asked = 0; // the offline blocks' asks this pass covers
         {
             std::unique_lock<std::mutex> lock (generationMutex);
             generationWake.wait_until (lock, std::chrono::steady_clock::now() + passLength, [this]
@@ -49,7 +53,20 @@ void QuorvelAudioProcessor::generationWorkerLoop()
             if (generationStop.load())
                 return; // a request still in the slot is not run
 
-            if (pendingRequest.load() == requestNone && ! loopRenderPending.load() && hostTempoKnown.load())
+            // From here until the pass below has ended, an offline block that asked
+            // for it keeps waiting.
+            loopRenderRunning.store (true);
+            asked = loopRenderAsked.load();
+            if (asked != loopRenderAnswered.load())
+            {
+                // An offline block asked for a pass: the host renders faster than
+                // real time, so the tempo and swing it plays at are taken as
+                // settled now. The debounce then sees them as rendered.
+                seenHostBpm = renderedHostBpm = hostBpm.load();
+                seenSwing = renderedSwing = swing.load();
+                stableTempoPasses = std::max (stableTempoPasses, 1);
+            }
+            else if (pendingRequest.load() == requestNone && ! loopRenderPending.load() && hostTempoKnown.load())
             {
                 // Ask for a loop re-render once tempo and swing have settled: on the
                 // second steady check after the one that saw them move.
@@ -98,6 +115,7 @@ void QuorvelAudioProcessor::generationWorkerLoop()
                 appendLog ("loop re-render failed");
             }
         }
+        answerRenderWait (asked);
 
         if (code == requestNone)
             continue;

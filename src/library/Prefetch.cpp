@@ -3,7 +3,8 @@
 // (or for the one lane just generated), prepares it and renders its loop to the
 // host tempo and the lane's key. The next generate takes a slot when it still
 // fits its lane and then only commits. Any posted request aborts a running
-// prefetch at once, so prefetching never delays a click.
+// prefetch at once, so prefetching never delays a click; so does an offline
+// block's ask for loop renders, which a host's bounce waits for.
 //
 // Threads: prefetchNext runs on the generation worker and at most two further
 // threads of runParallelFor (its cap is lowered to 3); takePrefetch on the
@@ -39,7 +40,10 @@ void QuorvelAudioProcessor::prefetchNext (int lane)
 {
     {
         const std::lock_guard<std::mutex> lock (generationMutex);
-        if (generationStop.load() || pendingRequest.load() != requestNone)
+        // An offline block waiting for loop renders comes first: the picks can
+        // wait for the next request.
+        if (generationStop.load() || pendingRequest.load() != requestNone
+            || loopRenderAsked.load() != loopRenderAnswered.load())
             return;
         // From here on any posted request raises it again and ends this prefetch.
         generateRequested.exchange (false);

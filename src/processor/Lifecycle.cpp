@@ -121,6 +121,7 @@ void QuorvelAudioProcessor::setLaneDefaults()
 void QuorvelAudioProcessor::stopWorkers()
 {
     closing.store (true);
+    endRenderWait();
     generateRequested.store (true);
     {
         const std::lock_guard<std::mutex> lock (libraryMutex);
@@ -226,7 +227,12 @@ void QuorvelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     }
 }
 
-void QuorvelAudioProcessor::releaseResources() {}
+void QuorvelAudioProcessor::releaseResources()
+{
+    // A host that closes the plug-in first lets go of its resources; a block
+    // waiting for loop renders must not hold it up.
+    endRenderWait();
+}
 
 const juce::String QuorvelAudioProcessor::getName() const { return "LUMBRANT"; }
 double QuorvelAudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -13,7 +13,9 @@
 // chunk.
 //
 // Audio thread only. No lock, no allocation below the prepared block size, and no
-// buffer reference is dropped here (see BufferReleaseQueue.h).
+// buffer reference is dropped here (see BufferReleaseQueue.h). Only while the host
+// renders offline may a block wait, before it takes the snapshot, for the loops'
+// renders (OfflineRenderWait.cpp).
 
 using namespace QuorvelPlayback;
 
@@ -156,6 +158,11 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         hostPlaying.exchange (host.playing);
         beatPhase.store (host.hasPosition ? (float) (host.position - std::floor (host.position)) : -1.0f,
                          std::memory_order_relaxed);
+
+        // A host rendering faster than real time waits here for the loops to be
+        // rendered for what this block plays at; in real time nothing waits.
+        if (isNonRealtime())
+            awaitLoopRenders();
 
         // Snapshot acquire: publishers exchange `publishedRender` before they look
         // at `renderInUse`, so a snapshot that is still published after it was
@@ -305,6 +312,12 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                 auto& v = voices[(size_t) l];
                 v.position = 0.0;
                 v.active = ! v.armed && ! ch.sequencerEnabled && ! ch.isLoop && ch.playbackEnabled && ch.frames > 0;
+                // From a stopped transport nothing sounds to crossfade from: a sample
+                // that arrived in this very block (a bounce's first block waits for
+                // its loops' renders) enters at full level, as one that arrived while
+                // the transport was stopped does, not faded in from silence.
+                if (! wasPlaying)
+                    v.entryPending = false;
             }
         }
         if (! block.playing)

@@ -7,7 +7,8 @@
 //
 // Threads and locks:
 // - The host's audio thread runs processBlock only. It takes no lock, allocates
-//   nothing and reads the lanes only through the published RenderState.
+//   nothing and reads the lanes only through the published RenderState. Only while
+//   the host renders offline does a block wait for loop renders (see below).
 // - Every other thread (message thread, host state thread, the two workers and the
 //   short-lived threads they start) changes and reads lanes under `laneLock`, a
 //   recursive critical section that also guards the library lists, the scope, the
@@ -1134,6 +1135,36 @@ public:
 
     std::atomic<bool> loopRenderPending { false }; // a loop's render no longer matches its settings
     std::atomic<bool> closing { false };
+
+    //==============================================================================
+    // Offline blocks wait for loop renders (processor/OfflineRenderWait.cpp). A host
+    // that renders faster than real time (isNonRealtime) would otherwise play seconds
+    // of loops not yet rendered for its tempo, key or swing while the worker's
+    // debounce, timed in wall-clock time, waits for them to settle.
+    // - awaitLoopRenders: the audio thread, only while the host renders offline. It
+    //   asks the worker for a re-render pass (raising `loopRenderPending` under
+    //   `generationMutex`, held for that store only) and then waits on
+    //   `renderWaitMutex`, holding no other lock, until a pass that began after the
+    //   ask has finished, the wait is ended or `offlineRenderWaitLimitMs` passes.
+    // - The worker takes an ask instead of its debounce, and after every pass stores
+    //   the ask it covered in `loopRenderAnswered` and wakes the waiter.
+    // - endRenderWait: any thread. A state restore, a posted request, releaseResources,
+    //   reset and the destructor end a wait at once; nothing the waiter needs runs on
+    //   the message thread, so a host that renders there still works.
+    std::atomic<uint64_t> loopRenderAsked { 0 };    // asks posted by offline blocks
+    std::atomic<uint64_t> loopRenderAnswered { 0 }; // the last ask a finished pass covered
+    std::atomic<bool> loopRenderRunning { false };  // a worker pass is between its ask check and its end
+    std::atomic<uint32_t> renderWaitEnds { 0 };     // bumped to end a wait at once
+    std::atomic<int> offlineRenderWaitLimitMs { 10000 }; // longest wait of one block (tests lower it)
+    std::mutex renderWaitMutex;
+    std::condition_variable renderWaitWake;
+
+    /** Ends a wait of an offline block for loop renders at once: what it waited for
+        no longer fits (a new state, a generate) or the host is stopping. */
+    void endRenderWait();
+    /** The worker's end of a pass: records the ask it covered and wakes a waiter. */
+    void answerRenderWait (uint64_t asked);
+    void reset() override;
     std::mutex logMutex;
 
     juce::AudioFormatManager formatManager;
@@ -1141,6 +1172,23 @@ public:
 private:
     void stopWorkers();
     void prepareEffects (double sampleRate);
+    /** Offline only: waits until the loops are rendered for the tempo, swing and
+        key this block plays at. Audio thread. */
+    void awaitLoopRenders();
+
+    // What the offline blocks last had rendered, and the tempo the last block saw
+    // (audio thread only).
+    struct OfflineRenderSync
+    {
+        bool tempoKnown = false;
+        double bpm = 0.0;
+        float swing = 0.0f;
+        double lastBlockBpm = 0.0;
+        bool lastBlockKnown = false;
+        bool lastBlockMoved = false;
+        uint64_t overdueAsk = 0; // the last ask whose wait ran out of time
+    };
+    OfflineRenderSync offlineSync;
     void libraryWorkerLoop();
     void generationWorkerLoop();
     void addStereoParameters();

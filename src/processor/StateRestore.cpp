@@ -720,6 +720,9 @@ void QuorvelAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 void QuorvelAudioProcessor::restoreStateDocument (const QuorvelStateContainer::Document& document)
 {
+    // An offline block waiting for the renders of the lanes this replaces waits no
+    // longer; the next block waits for the restored lanes' renders instead.
+    endRenderWait();
     bool lanesRestored = false;
     try
     {

@@ -54,6 +54,8 @@ TEST (RenderTool, RefusesBadArgumentsWithAClearMessage)
         { { "--key-at", "=C min" }, "--key-at needs SECONDS=KEY" },
         { { "--swing-at", "2=1.5" }, "--swing-at needs SECONDS=VALUE" },
         { { "--vst3", "x.vst3", "--swing-at", "2=0.5" }, "not with --vst3" },
+        { { "--vst3", "x.vst3", "--tempo-at", "2=140" }, "--tempo-at goes with --vst3 only in an --offline render" },
+        { { "--offline", "--editor-png", "x.png" }, "--offline renders audio" },
     };
     for (const auto& c : cases)
     {
@@ -64,6 +66,6 @@ TEST (RenderTool, RefusesBadArgumentsWithAClearMessage)
 
     const auto help = runTool ({ "--help" }, home);
     EXPECT_EQ (help.exitCode, 0);
-    for (const char* flag : { "--tempo-at SECONDS=BPM", "--key-at SECONDS=", "--swing-at SECONDS=VALUE" })
+    for (const char* flag : { "--tempo-at SECONDS=BPM", "--key-at SECONDS=", "--swing-at SECONDS=VALUE", "--offline " })
         EXPECT_TRUE (help.output.contains (flag)) << flag << "\n" << help.output;
 }

@@ -444,6 +444,36 @@ TEST (PlaybackEntry, ANewSampleWaitsForItsSyncPointThenCrossfades)
     }
 }
 
+TEST (PlaybackEntry, ASampleArrivingInTheBlockThatStartsTheTransportEntersAtFullLevel)
+{
+    // A host's bounce may start its transport in the very block whose loops it
+    // waited for: nothing sounded before, so nothing crossfades, as for a sample
+    // that arrived while the transport was stopped. A jump while playing cuts what
+    // played, so the new sample still fades in there, against a click.
+    struct Case
+    {
+        const char* what;
+        bool playedBefore;
+        float first;
+    };
+    const Case cases[] = { { "from a stopped transport", false, 0.75f }, { "at a jump while playing", true, 0.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = playingOldLoop (3);
+        HostRun run (*p, 48000.0, 120.0);
+        run.head.playing = c.playedBefore;
+        run.render (1024, 512);
+        armNewSample (*p, 6, constantSample (96000, 0.75f));
+        run.head.playing = true;
+        run.moveBy (8.0);
+        const auto after = run.render (512, 512);
+        EXPECT_FLOAT_EQ (after.getSample (0, 0), c.first);
+        EXPECT_FLOAT_EQ (after.getSample (0, 200), 0.75f);
+        p->setPlayHead (nullptr);
+    }
+}
+
 TEST (PlaybackEntry, AGenerateKeepsTheReplacedSampleSilentUntilTheNewOneEnters)
 {
     // What every GENERATE does to a lane: the request ducks it, the worker swaps

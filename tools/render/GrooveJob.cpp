@@ -164,12 +164,39 @@ int framesOfBars (const Options& options, double rate)
     return (int) std::lround ((seconds + (beatsWanted - beats) * 60.0 / bpm) * rate);
 }
 
+/** What an offline render paid for its loop renders: one line per block that
+    waited for them, then the speed of the whole render against real time. */
+struct OfflineReport
+{
+    int waits = 0;
+    double waitedMs = 0.0;
+
+    void wait (double atSeconds, double ms)
+    {
+        ++waits;
+        waitedMs += ms;
+        std::cout << "offline wait: block at " << juce::String (atSeconds, 3) << " s took " << juce::String (ms, 1)
+                  << " ms" << std::endl;
+    }
+
+    void print (double audioSeconds, double wallSeconds) const
+    {
+        std::cout << "offline: " << juce::String (audioSeconds, 2) << " s of audio in " << juce::String (wallSeconds, 3)
+                  << " s (" << juce::String (audioSeconds / std::max (wallSeconds, 1.0e-6), 1) << " times real time), "
+                  << waits << (waits == 1 ? " wait, " : " waits, ") << juce::String (waitedMs / 1000.0, 3)
+                  << " s waiting" << std::endl;
+    }
+};
+
 /** Plays `frames` samples (into `out` when given), making each change at its time
     through the setters the editor uses. After a change it keeps the pace of a real
     host until the loops are re-rendered for it (or settleTimeoutMs passes), so the
-    generation worker gets the time it would get while a host plays. */
+    generation worker gets the time it would get while a host plays. With
+    `offline` it keeps no pace at all, as a host's bounce does: the processor then
+    waits for the renders itself, and each block that asked for one is reported
+    with the time it took. */
 void playWithChanges (QuorvelAudioProcessor& processor, HostTransport& transport, juce::AudioBuffer<float>* out,
-                      int frames, int blockSize, std::vector<TimedChange> changes)
+                      int frames, int blockSize, std::vector<TimedChange> changes, bool offline)
 {
     const double rate = processor.getSampleRate();
     std::stable_sort (changes.begin(), changes.end(), [] (const auto& x, const auto& y) { return x.seconds < y.seconds; });
@@ -179,9 +206,29 @@ void playWithChanges (QuorvelAudioProcessor& processor, HostTransport& transport
     bool pacing = false;
     double paceStartMs = 0.0;
     int paceStartFrame = 0;
+
+    // The block before this call: when it began, and the processor's count of
+    // render asks then.
+    OfflineReport report;
+    double blockStartMs = juce::Time::getMillisecondCounterHiRes();
+    uint64_t asksBefore = processor.loopRenderAsked.load();
+    int blockStartFrame = 0;
+    const auto noteLastBlock = [&] (int done)
+    {
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        const uint64_t asks = processor.loopRenderAsked.load();
+        if (offline && done > 0 && asks != asksBefore)
+            report.wait (blockStartFrame / rate, now - blockStartMs);
+        blockStartMs = now;
+        asksBefore = asks;
+        blockStartFrame = done;
+    };
+
+    const double startedMs = juce::Time::getMillisecondCounterHiRes();
     playBlocks (processor, transport, out, frames, blockSize, [&] (int done, int n)
     {
-        if (pacing)
+        noteLastBlock (done);
+        if (pacing && ! offline)
         {
             const double now = juce::Time::getMillisecondCounterHiRes();
             if (lumbrant::generation::loopsSettled (processor))
@@ -217,6 +264,9 @@ void playWithChanges (QuorvelAudioProcessor& processor, HostTransport& transport
             n = std::min (n, frameOf (changes[next]) - done); // the next change starts a block
         return n;
     });
+    noteLastBlock (frames);
+    if (offline)
+        report.print (frames / rate, (juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0);
 }
 
 /** Two decimals, without the sign of a value that rounds to zero. */
@@ -397,10 +447,15 @@ int runGrooveJob (const Options& options)
     const double rate = options.sampleRate;
     const int blockSize = options.blockSize;
     processor->setRateAndBufferSizeDetails (rate, blockSize);
+    // A host's bounce tells the plug-in before it prepares it.
+    processor->setNonRealtime (options.offline);
     processor->prepareToPlay (rate, blockSize);
 
     // One block with the transport running tells the processor the host tempo,
     // which the picks (and the samples a state reloads) are fitted and warped to.
+    // A host that opens a session restores the state before any block has told
+    // the tempo; an offline render of a state does the same.
+    if (! (options.offline && stateInput))
     {
         HostTransport priming (options.bpm, rate);
         processor->setPlayHead (&priming);
@@ -465,7 +520,7 @@ int runGrooveJob (const Options& options)
     out.clear();
     HostTransport transport (options.bpm, rate);
     processor->setPlayHead (&transport);
-    playWithChanges (*processor, transport, &out, frames, blockSize, options.changes);
+    playWithChanges (*processor, transport, &out, frames, blockSize, options.changes, options.offline);
     processor->setPlayHead (nullptr);
 
     // What each loop lane holds at the end: the tempo, shift and swing of its render.

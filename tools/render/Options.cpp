@@ -244,6 +244,11 @@ const std::vector<OptionRow>& optionTable()
         { "--swing-at", "SECONDS=VALUE", "change the swing, 0..1, then (repeatable); after each change the "
           "groove keeps a host's pace until its loops are re-rendered",
           [] (const juce::String& v, Options& o) { return parseTimedChange (TimedChange::Kind::swing, v, o); } },
+        { "--offline", nullptr,
+          "render as a host's offline bounce does: the non-realtime flag set, blocks back to back with no host "
+          "pace, and a --state-in restored before the host has reported a tempo, as when a session opens (also "
+          "with --vst3)",
+          [] (const juce::String&, Options& o) { o.offline = true; return juce::String(); } },
         { "--steps", "generate,generate:N,undo,redo,flip:N,...",
           "run these in order on the library's lanes, each waited for, printing the lanes after each: GENERATE "
           "ALL, generate lane N, generate undo, generate redo, FLIP lane N",
@@ -416,8 +421,16 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         return "--linger goes with --copy-audio";
     if (options.editor.updateDocument != juce::File() && options.editorPngName.isEmpty())
         return "--update-doc goes with --editor-png";
-    if (options.vst3Bundle.isNotEmpty() && ! options.changes.empty())
-        return "--tempo-at, --key-at and --swing-at play with the groove job, not with --vst3";
+    const bool keyOrSwingChanges = std::any_of (options.changes.begin(), options.changes.end(), [] (const TimedChange& c)
+                                                { return c.kind != TimedChange::Kind::tempo; });
+    if (options.vst3Bundle.isNotEmpty() && keyOrSwingChanges)
+        return "--key-at and --swing-at change the plug-in's own settings: they play with the groove job, not with --vst3";
+    if (options.vst3Bundle.isNotEmpty() && ! options.changes.empty() && ! options.offline)
+        return "--tempo-at goes with --vst3 only in an --offline render";
+    if (options.offline
+        && (options.editorPngName.isNotEmpty() || options.hasEditorActions() || options.measuresEditor()))
+        return "--offline renders audio: it cannot be combined with --editor-png, --editor, --bounce, --copy-audio "
+               "or --export-stems";
     if (options.vst3Bundle.isNotEmpty() && (options.exportWav != juce::File() || options.exportMidi != juce::File()))
         return "--export-wav and --export-midi run in-process, not with --vst3";
     if (options.vst3Bundle.isNotEmpty()

@@ -69,6 +69,7 @@ struct Options
     juce::String editorPngName;       // FILE as given, for the printed line
     lumbrant::snapshot::Request editor;
     std::vector<TimedChange> changes; // --tempo-at, --key-at, --swing-at, in command-line order
+    bool offline = false;             // --offline: a host's bounce, faster than real time
     juce::File exportWav;             // --export-wav: the processor's WAV export after the groove
     juce::File exportMidi;            // --export-midi: its MIDI export
     int exportLane = -1;              // --export-lane: 0..8, or -1 for the mix / all lanes

@@ -5,7 +5,11 @@
 #include "common/HostTransport.h"
 #include "common/WavOutput.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 namespace lumbrant::render
 {
@@ -30,8 +34,9 @@ juce::String busNames (juce::AudioPluginInstance& plugin, bool isInput)
     JUCE's VST3 hosting keeps inside its own wrapper. One block with the transport
     running first tells the module the host tempo, which the samples it reloads
     are fitted to; one stopped block after it lets every lane start on its own
-    when the transport starts, as when the user presses play. Returns an error
-    text, empty on success. */
+    when the transport starts, as when the user presses play. An --offline render
+    plays neither: it is a session exported as soon as it opens, restored before
+    the host has told any tempo. Returns an error text, empty on success. */
 juce::String restoreState (juce::AudioPluginInstance& plugin, const Options& options)
 {
     juce::MemoryBlock state;
@@ -40,7 +45,8 @@ juce::String restoreState (juce::AudioPluginInstance& plugin, const Options& opt
 
     HostTransport priming (options.bpm, options.sampleRate);
     plugin.setPlayHead (&priming);
-    playBlocks (plugin, priming, nullptr, options.blockSize, options.blockSize);
+    if (! options.offline)
+        playBlocks (plugin, priming, nullptr, options.blockSize, options.blockSize);
 
     juce::XmlElement hosted ("VST3PluginState");
     hosted.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
@@ -49,9 +55,21 @@ juce::String restoreState (juce::AudioPluginInstance& plugin, const Options& opt
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 
     priming.setPlaying (false);
-    playBlocks (plugin, priming, nullptr, options.blockSize, options.blockSize);
+    if (! options.offline)
+        playBlocks (plugin, priming, nullptr, options.blockSize, options.blockSize);
     plugin.setPlayHead (nullptr);
     return {};
+}
+
+/** The frame of each --tempo-at change, in time order. */
+std::vector<std::pair<int, double>> tempoChanges (const Options& options)
+{
+    std::vector<std::pair<int, double>> changes;
+    for (const auto& change : options.changes)
+        if (change.kind == TimedChange::Kind::tempo)
+            changes.emplace_back ((int) std::lround (change.seconds * options.sampleRate), change.value);
+    std::stable_sort (changes.begin(), changes.end(), [] (const auto& x, const auto& y) { return x.first < y.first; });
+    return changes;
 }
 } // namespace
 
@@ -95,6 +113,8 @@ int hostVst3 (const Options& options)
     fact ("parameters", juce::String (plugin->getParameters().size()));
 
     plugin->setPlayConfigDetails (0, 2, options.sampleRate, options.blockSize);
+    // A host's bounce runs the module in its offline process mode from the setup on.
+    plugin->setNonRealtime (options.offline);
     plugin->prepareToPlay (options.sampleRate, options.blockSize);
     if (options.stateIn != juce::File())
     {
@@ -124,21 +144,39 @@ int hostVst3 (const Options& options)
     output.clear();
     juce::MidiBuffer midi;
 
+    const auto changes = tempoChanges (options);
+    size_t next = 0;
+    double longestBlockMs = 0.0;
+    const double startedMs = juce::Time::getMillisecondCounterHiRes();
     for (int done = 0; done < total;)
     {
-        const int n = juce::jmin (options.blockSize, total - done);
+        for (; next < changes.size() && changes[next].first <= done; ++next)
+            transport.setBpm (changes[next].second);
+        int n = juce::jmin (options.blockSize, total - done);
+        if (next < changes.size())
+            n = juce::jmin (n, changes[next].first - done); // the next change starts a block
         block.setSize (channels, n, false, false, true);
         block.clear();
         midi.clear();
+        const double blockStartMs = juce::Time::getMillisecondCounterHiRes();
         plugin->processBlock (block, midi);
+        longestBlockMs = juce::jmax (longestBlockMs, juce::Time::getMillisecondCounterHiRes() - blockStartMs);
         for (int c = 0; c < 2; ++c)
             output.copyFrom (c, done, block, juce::jmin (c, block.getNumChannels() - 1), 0, n);
         transport.advance (n);
         done += n;
     }
+    const double wallSeconds = (juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0;
     plugin->releaseResources();
 
     fact ("bpm", juce::String (options.bpm, 2));
+    if (options.offline)
+    {
+        fact ("offline", juce::String (options.seconds, 2) + " s of audio in " + juce::String (wallSeconds, 3) + " s ("
+                             + juce::String (options.seconds / juce::jmax (wallSeconds, 1.0e-6), 1)
+                             + " times real time)");
+        fact ("longest block", juce::String (longestBlockMs, 1) + " ms");
+    }
     fact ("seconds", juce::String (options.seconds, 3));
     fact ("peak", juce::String (output.getMagnitude (0, total), 6));
 

@@ -1,0 +1,118 @@
+// A host's offline bounce of a nine-lane groove of synthesised loops (two bars at
+// 124 BPM each, bounced at 110): what the first block pays for the renders of a
+// session restored before the host told its tempo, the speed of eight bars
+// against real time, and the wait one change of tempo, key or swing costs the
+// bounce (the render time of the loops it changes). Run it pinned to two cores
+// (taskset -c 0,1) for the figures of a small machine.
+
+#include "common/GrooveLoops.h"
+#include "processor/PluginProcessor.h"
+#include "support/PlaybackRig.h"
+#include "support/StateFixtures.h"
+#include "support/TempHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace
+{
+using namespace lumbrant::test;
+using Clock = std::chrono::steady_clock;
+
+constexpr double rate = 44100.0;
+constexpr int block = 512;
+constexpr double bounceBpm = 110.0;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** The state of a processor whose nine lanes each hold a loop, saved once. */
+const juce::MemoryBlock& nineLoopState()
+{
+    static const juce::MemoryBlock state = []
+    {
+        using lumbrant::groove::GrooveSound;
+        const GrooveSound sounds[] = { GrooveSound::kick, GrooveSound::clap, GrooveSound::hat,
+                                       GrooveSound::perc, GrooveSound::perc, GrooveSound::bass,
+                                       GrooveSound::synth, GrooveSound::vocal, GrooveSound::topLoop };
+        const auto folder = freshFolder ("bounce-loops");
+        auto processor = quietProcessor();
+        for (int lane = 0; lane < QuorvelAudioProcessor::laneCount; ++lane)
+        {
+            const auto file = folder.getChildFile ("Loop " + juce::String (lane) + " 124bpm.wav");
+            lumbrant::groove::writeStereoLoop (file, lumbrant::groove::grooveLoop (sounds[lane], 124.0, 2, rate, lane), rate);
+            processor->loadSample (lane, file);
+        }
+        return savedState (*processor);
+    }();
+    return state;
+}
+
+/** A processor that has just restored the groove, as a host that opens a session,
+    set to render offline. */
+std::unique_ptr<QuorvelAudioProcessor> openedSession()
+{
+    auto processor = quietProcessor();
+    processor->setNonRealtime (true);
+    restoreState (*processor, nineLoopState());
+    return processor;
+}
+
+void BM_OfflineBounceOfEightBars (benchmark::State& state)
+{
+    const ScopedTempHome home; // the processor's data folder is a temporary one
+    const int frames = (int) (8 * 4 * 60.0 / bounceBpm * rate);
+    double firstBlockMs = 0.0, factor = 0.0;
+    for (auto _ : state)
+    {
+        auto processor = openedSession();
+        HostRun host (*processor, rate, bounceBpm, 2, block);
+        const auto start = Clock::now();
+        host.process (block);
+        firstBlockMs = 1000.0 * secondsSince (start);
+        for (int done = block; done < frames; done += block)
+            host.process (block);
+        const double wall = secondsSince (start);
+        state.SetIterationTime (wall);
+        factor = frames / rate / wall;
+        processor->setPlayHead (nullptr);
+    }
+    state.counters["firstBlockMs"] = firstBlockMs;
+    state.counters["timesRealTime"] = factor;
+}
+
+/** The block that follows one change, in a bounce whose loops are rendered. */
+void BM_OfflineWaitForOneChange (benchmark::State& state)
+{
+    const ScopedTempHome home;
+    const int kind = (int) state.range (0);
+    auto processor = openedSession();
+    HostRun host (*processor, rate, bounceBpm, 2, block);
+    for (int i = 0; i < 8; ++i)
+        host.process (block);
+
+    int change = 0;
+    for (auto _ : state)
+    {
+        const bool odd = ++change % 2 == 1;
+        if (kind == 0)
+            host.setTempo (odd ? 118.0 : bounceBpm);
+        else if (kind == 1)
+            processor->setGlobalTargetKey (odd ? 0 : 9, true); // C minor and back to A minor
+        else
+            processor->setSwing (odd ? 0.5f : 0.0f);
+        const auto start = Clock::now();
+        host.process (block);
+        state.SetIterationTime (secondsSince (start));
+        host.process (block); // a held tempo: a ramp is not waited for
+    }
+    state.SetLabel (kind == 0 ? "tempo" : kind == 1 ? "key (the melodic lanes)" : "swing");
+    processor->setPlayHead (nullptr);
+}
+
+BENCHMARK (BM_OfflineBounceOfEightBars)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
+BENCHMARK (BM_OfflineWaitForOneChange)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
+} // namespace

@@ -90,6 +90,9 @@ TEST (OfflineRenderWait, ARestoredLoopPlaysRenderedFromTheFirstBlockThatToldTheT
     for (const auto& c : { Case { true, 440.0 }, Case { false, 440.0 * 100.0 / 120.0 } })
     {
         SCOPED_TRACE (c.offline ? "offline" : "real time");
+        // The blocks come from the message thread, as some hosts' bounces do:
+        // nothing the wait needs runs there.
+        ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
         auto p = quietProcessor();
         p->setNonRealtime (c.offline);
         restoreState (*p, state);

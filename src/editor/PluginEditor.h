@@ -486,18 +486,8 @@ public:
         `overArtwork` (the artwork cache is blitted unstretched), its opaque copy,
         and sets what of it this paint copies. */
     StripPicture& stripPictureNow (int r, float s, bool overArtwork);
-    /** The play position a strip draws now (-1: none), and where its line lies
-        in editor pixels (empty when it is not drawn). */
+    /** The play position a strip draws now (-1: none). */
     double playPositionOf (int r) const;
-    juce::Rectangle<int> playLineArea (int r, double position) const;
-    /** Editor columns where each strip's play line may still show: drawn there
-        since the timer last had them repainted. */
-    std::array<std::vector<int>, 9> playLineColumns;
-    /** What the timer last had repainted of the overlays that change by the tick:
-        the peak pills' texts, the master meter's look and the logo's pulse. */
-    std::array<juce::String, 9> requestedPills;
-    QuorvelOverlays::MeterLook requestedMeter;
-    float requestedLogoPulse = -1.0f;
 
 private:
     void pushTrimUndo (int r);

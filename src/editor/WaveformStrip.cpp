@@ -176,25 +176,6 @@ double QuorvelAudioProcessorEditor::playPositionOf (int r) const
     return processorRef.lanePlayPositions[(size_t) lane].load (std::memory_order_relaxed);
 }
 
-juce::Rectangle<int> QuorvelAudioProcessorEditor::playLineArea (int r, double position) const
-{
-    if (! (position >= 0.0))
-        return {};
-    const EditorCanvas canvas (getWidth(), getHeight());
-    const float s = canvas.scale;
-    const bool selected = r == selectedRow;
-    const double vf = selected ? geo::visibleWidth (waveZoom) : 1.0;
-    const double start = selected ? geo::visibleStart (waveZoom, waveCentre) : 0.0;
-    const double q = std::min (position, 1.0);
-    if (q < start || q > start + vf)
-        return {};
-    const float X = (float) geo::stripX * s, Y = (float) geo::stripTop (r) * s, W = (float) geo::stripWidth * s;
-    const float H = (float) geo::stripHeight * s;
-    const int x = (int) std::floor (X + (float) ((q - start) * W / vf));
-    const int top = (int) std::floor (Y), bottom = (int) std::ceil (Y + H);
-    return juce::Rectangle<int> (x, top, 1, bottom - top) + canvas.integerOrigin();
-}
-
 juce::Rectangle<float> QuorvelAudioProcessorEditor::stripBounds (int r, float s)
 {
     return { (float) geo::stripX * s, (float) geo::stripTop (r) * s, (float) geo::stripWidth * s,
@@ -464,11 +445,6 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
         {
             g.setColour (selected ? yellow : juce::Colours::white.withAlpha (0.85f));
             g.fillRect (juce::Rectangle<float> (std::floor (xOf (q)), Y, 1.0f, H));
-            // The timer has this column repainted once the line moves on.
-            auto& columns = playLineColumns[(size_t) r];
-            const int column = playLineArea (r, play).getX();
-            if (std::find (columns.begin(), columns.end(), column) == columns.end())
-                columns.push_back (column);
         }
     }
 

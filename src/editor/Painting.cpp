@@ -3,6 +3,7 @@
 #include "editor/art/ArtworkResample.h"
 #include "editor/art/MascotArt.h"
 #include "editor/widgets/CaptionFit.h"
+#include "editor/widgets/PictureCaches.h"
 
 // What lies beneath the child widgets: a dark fill, the artwork scaled to the
 // canvas, the mascots, a glow and outline per row, the waveform strips and the
@@ -135,6 +136,12 @@ void QuorvelAudioProcessorEditor::rebuildArtworkCache()
     dimmedArtwork = {}; // made again when the effect strip next shows a dimmed row
 }
 
+void QuorvelAudioProcessorEditor::setPictureCachesKept (bool keep)
+{
+    QuorvelPictureCaches::setKept (keep);
+    repaint();
+}
+
 juce::Rectangle<int> QuorvelAudioProcessorEditor::dimmedArea() const
 {
     // The effect strip's rows with a pixel or two around them: only there is the
@@ -145,6 +152,8 @@ juce::Rectangle<int> QuorvelAudioProcessorEditor::dimmedArea() const
 
 const juce::Image& QuorvelAudioProcessorEditor::dimmedArtworkNow()
 {
+    if (! QuorvelPictureCaches::kept())
+        dimmedArtwork = {}; // made again for every paint
     if (! dimmedArtwork.isValid() && artworkCache.isValid())
     {
         const auto area = dimmedArea().getIntersection (artworkCache.getBounds());
@@ -174,7 +183,7 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
     for (int r = 0; r < rowCount; ++r)
     {
         stripPictures[(size_t) r].copiedNow = false;
-        if (blit && ! stripStillDrawnDirectly (r) && g.clipRegionIntersects (stripPaintArea (stripBounds (r, s), s) + origin))
+        if (blit && stripStillFromPicture (r) && g.clipRegionIntersects (stripPaintArea (stripBounds (r, s), s) + origin))
             if (const auto& picture = stripPictureNow (r, s, true); picture.copiedNow)
                 copiedStrips.add (picture.copied);
     }

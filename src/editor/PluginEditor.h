@@ -204,6 +204,9 @@ public:
     void placeOnCanvas (juce::Component& panel, juce::Rectangle<int> design);
     void rebuildArtworkCache();
     void paintMascots (juce::Graphics& g);
+    /** Keeps the window's pictures made to save paint time (the default), or has
+        everything drawn directly on every paint (widgets/PictureCaches.h); repaints. */
+    void setPictureCachesKept (bool keep);
     juce::Rectangle<int> designToPixels (juce::Rectangle<float> design) const
     {
         return EditorCanvas (getWidth(), getHeight()).map (design);
@@ -480,8 +483,11 @@ public:
     mutable std::vector<float> shownCuts;
     void readStripFacts() const;
     std::array<StripPicture, 9> stripPictures;
-    /** Whether row r's still part is drawn directly this paint (the magnet line lies within it). */
-    bool stripStillDrawnDirectly (int r) const;
+    /** Whether row r's strip shows the magnet line (which lies within the still part). */
+    bool stripMagnetShown (int r) const;
+    /** Whether row r's still part is blitted from its picture this paint: not while
+        the magnet line shows, nor while the pictures are not kept. */
+    bool stripStillFromPicture (int r) const;
     /** Makes row r's still picture current for the paint at scale s and, when
         `overArtwork` (the artwork cache is blitted unstretched), its opaque copy,
         and sets what of it this paint copies. */

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "editor/RowOutline.h"
+#include "editor/widgets/PictureCaches.h"
 
 // One row's waveform strip, drawn by paint() in the canvas-translated context:
 // the beat grid, the loop's min/max outline, the trimmed-off shade and the trim
@@ -278,9 +279,14 @@ void QuorvelAudioProcessorEditor::paintStripStill (juce::Graphics& g, int r, con
     }
 }
 
-bool QuorvelAudioProcessorEditor::stripStillDrawnDirectly (int r) const
+bool QuorvelAudioProcessorEditor::stripMagnetShown (int r) const
 {
     return r == selectedRow && magnetLine >= 0.0 && (selecting || selectionMoving || dragZone != 0);
+}
+
+bool QuorvelAudioProcessorEditor::stripStillFromPicture (int r) const
+{
+    return QuorvelPictureCaches::kept() && ! stripMagnetShown (r);
 }
 
 StripPicture& QuorvelAudioProcessorEditor::stripPictureNow (int r, float s, bool overArtwork)
@@ -376,9 +382,9 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
 
     // The magnet line lies between the grid and the outline: while a gesture
     // shows it, the still part is drawn directly, without its picture.
-    if (stripStillDrawnDirectly (r))
+    if (! stripStillFromPicture (r))
     {
-        paintStripStill (g, r, v, strip, start, vf, true, s);
+        paintStripStill (g, r, v, strip, start, vf, stripMagnetShown (r), s);
     }
     else
     {

@@ -1,6 +1,7 @@
 #include "editor/panels/PanelLooks.h"
 
 #include "editor/widgets/CaptionFit.h"
+#include "editor/widgets/PictureCaches.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,11 @@ void PanelBackdrop::paint (juce::Graphics& g, const juce::Component& owner, juce
     // of a pixel, and is blitted by a whole-pixel translation: a plain copy per
     // pixel instead of an interpolating transformed fill, which the canvas's
     // scale would otherwise cost on every paint.
+    if (! QuorvelPictureCaches::kept())
+    {
+        paintPanel (g, bounds, cornerRadius, accent);
+        return;
+    }
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const float ownScale = juce::Component::getApproximateScaleFactorForComponent (&owner);
     const auto* top = owner.getTopLevelComponent();

@@ -1,11 +1,14 @@
 #include "editor/widgets/StillPicture.h"
 
+#include "editor/widgets/PictureCaches.h"
+
 #include <cmath>
 
 void QuorvelStillPicture::paint (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& key,
                                  const std::function<void (juce::Graphics&)>& draw)
 {
-    if (area.isEmpty() || std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) > 0.001f)
+    if (area.isEmpty() || ! QuorvelPictureCaches::kept()
+        || std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) > 0.001f)
     {
         draw (g);
         return;

@@ -183,8 +183,12 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
     for (int r = 0; r < rowCount; ++r)
     {
         stripPictures[(size_t) r].copiedNow = false;
-        if (blit && stripStillFromPicture (r) && g.clipRegionIntersects (stripPaintArea (stripBounds (r, s), s) + origin))
-            if (const auto& picture = stripPictureNow (r, s, true); picture.copiedNow)
+        const auto area = stripPaintArea (stripBounds (r, s), s);
+        if (! blit || ! stripStillFromPicture (r) || ! g.clipRegionIntersects (area + origin))
+            continue;
+        // Copied only where the artwork and the picture are both in device pixels.
+        if (const auto device = stripDevicePixels (g, area); device.oneToOne())
+            if (const auto& picture = stripPictureNow (r, s, device, true); picture.copiedNow)
                 copiedStrips.add (picture.copied);
     }
     {
@@ -196,6 +200,9 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
         g.fillAll (juce::Colour (windowFill));
     }
     g.setOrigin (origin);
+    // The artwork and the mascots' pictures are drawn at the alpha of the colour
+    // set last, which is the one this paint was handed.
+    g.setOpacity (1.0f);
 
     const juce::Rectangle<float> canvasArea (0.0f, 0.0f, EditorCanvas::designWidth * s, EditorCanvas::designHeight * s);
     if (blit)

@@ -488,10 +488,12 @@ public:
     /** Whether row r's still part is blitted from its picture this paint: not while
         the magnet line shows, nor while the pictures are not kept. */
     bool stripStillFromPicture (int r) const;
-    /** Makes row r's still picture current for the paint at scale s and, when
-        `overArtwork` (the artwork cache is blitted unstretched), its opaque copy,
-        and sets what of it this paint copies. */
-    StripPicture& stripPictureNow (int r, float s, bool overArtwork);
+    /** Makes row r's still picture current for the paint at scale s in `device`
+        pixels and, when `overArtwork` (the artwork cache is blitted unstretched)
+        and those are one to one, its opaque copy, and sets what of it this paint copies. */
+    StripPicture& stripPictureNow (int r, float s, const QuorvelDevicePixels& device, bool overArtwork);
+    /** Where a strip's paint area (canvas pixels) falls among `g`'s device pixels. */
+    QuorvelDevicePixels stripDevicePixels (juce::Graphics& g, juce::Rectangle<int> area) const;
     /** The play position a strip draws now (-1: none). */
     double playPositionOf (int r) const;
 

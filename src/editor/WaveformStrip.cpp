@@ -289,7 +289,13 @@ bool QuorvelAudioProcessorEditor::stripStillFromPicture (int r) const
     return QuorvelPictureCaches::kept() && ! stripMagnetShown (r);
 }
 
-StripPicture& QuorvelAudioProcessorEditor::stripPictureNow (int r, float s, bool overArtwork)
+QuorvelDevicePixels QuorvelAudioProcessorEditor::stripDevicePixels (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    return QuorvelDevicePixels::at (g, *this, (area.getPosition() + stripCanvasOrigin()).toFloat());
+}
+
+StripPicture& QuorvelAudioProcessorEditor::stripPictureNow (int r, float s, const QuorvelDevicePixels& device,
+                                                            bool overArtwork)
 {
     const bool selected = r == selectedRow;
     const auto& v = selected ? activeView : rowViews[(size_t) r];
@@ -313,21 +319,25 @@ StripPicture& QuorvelAudioProcessorEditor::stripPictureNow (int r, float s, bool
         source.perBeat = gridPerBeatFor (r);
     }
     source.scale = s;
+    source.device = device;
     auto& picture = stripPictures[(size_t) r];
     if (! picture.shows (source, area))
     {
-        picture.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true,
+        // Drawn where the strip falls in device pixels: the same fractions of a
+        // pixel as drawing directly, shifted by whole pixels.
+        const auto pixels = device.pixelsFor ({ (float) area.getWidth(), (float) area.getHeight() });
+        picture.image = juce::Image (juce::Image::ARGB, std::max (1, pixels.x), std::max (1, pixels.y), true,
                                      juce::SoftwareImageType());
         juce::Graphics pg (picture.image);
-        pg.setOrigin (-area.getPosition());
+        pg.addTransform (device.intoPicture (area.getPosition().toFloat()));
         paintStripStill (pg, r, v, strip, start, vf, false, s);
-        picture.inked = inkedLines (picture.image, area);
+        picture.inked = device.oneToOne() ? inkedLines (picture.image, area) : juce::RectangleList<int>();
         picture.source = source;
         picture.area = area;
         ++picture.draws;
     }
     picture.copiedNow = false;
-    if (! overArtwork || ! artworkCache.isValid())
+    if (! overArtwork || ! artworkCache.isValid() || ! device.oneToOne())
         return picture;
 
     if (! picture.opaqueOver (artworkCachesMade))
@@ -388,10 +398,18 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
     }
     else
     {
+        const auto device = stripDevicePixels (g, area);
         auto& picture = stripPictures[(size_t) r].copiedNow ? stripPictures[(size_t) r]
-                                                              : stripPictureNow (r, s, false);
+                                                              : stripPictureNow (r, s, device, false);
         g.setOpacity (1.0f); // an image is drawn at the alpha of the colour set last
-        if (! picture.copiedNow)
+        if (! device.oneToOne())
+        {
+            // A whole-pixel translation within rounding: blitted, never resampled.
+            const juce::Graphics::ScopedSaveState blit (g);
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.drawImageTransformed (picture.image, device.ontoComponent (area.getPosition().toFloat()));
+        }
+        else if (! picture.copiedNow)
         {
             g.drawImageAt (picture.image, area.getX(), area.getY());
         }

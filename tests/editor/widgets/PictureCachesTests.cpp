@@ -3,7 +3,6 @@
 // its drawing, painted through its pictures and with them off, at display
 // scales 1, 1.5 and 2, after a translucent colour was left set in the context.
 
-#include "editor/widgets/PictureCaches.h"
 #include "support/TestWindow.h"
 #include "support/WaveViewRig.h"
 

@@ -407,7 +407,7 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
             // A whole-pixel translation within rounding: blitted, never resampled.
             const juce::Graphics::ScopedSaveState blit (g);
             g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-            g.drawImageTransformed (picture.image, device.ontoComponent (area.getPosition().toFloat()));
+            g.drawImageTransformed (picture.image, device.outOfPicture (area.getPosition().toFloat()));
         }
         else if (! picture.copiedNow)
         {

@@ -60,7 +60,7 @@ void PanelBackdrop::paint (juce::Graphics& g, const juce::Component& owner, juce
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (picture, device.ontoComponent (bounds.getTopLeft()));
+    g.drawImageTransformed (picture, device.outOfPicture (bounds.getTopLeft()));
 }
 } // namespace QuorvelSkin
 

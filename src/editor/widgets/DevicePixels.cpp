@@ -36,7 +36,7 @@ juce::AffineTransform QuorvelDevicePixels::intoPicture (juce::Point<float> areaC
     return juce::AffineTransform::translation (-areaCorner).scaled (scale).translated (fraction);
 }
 
-juce::AffineTransform QuorvelDevicePixels::ontoComponent (juce::Point<float> areaCorner) const noexcept
+juce::AffineTransform QuorvelDevicePixels::outOfPicture (juce::Point<float> areaCorner) const noexcept
 {
     return juce::AffineTransform::translation (-fraction).scaled (1.0f / scale).translated (areaCorner);
 }

@@ -28,11 +28,12 @@ struct QuorvelDevicePixels
     /** Image pixels for `size` component pixels placed at this fraction. */
     juce::Point<int> pixelsFor (juce::Point<float> size) const noexcept;
 
-    /** From `area`'s component coordinates into the pixels of its picture. */
+    /** From the coordinates of the context that paints an area (whose corner is
+        `areaCorner` there) into the pixels of the area's picture. */
     juce::AffineTransform intoPicture (juce::Point<float> areaCorner) const noexcept;
 
-    /** From the picture's pixels back onto `area`'s place in component coordinates. */
-    juce::AffineTransform ontoComponent (juce::Point<float> areaCorner) const noexcept;
+    /** The inverse: the picture's pixels back onto the area in that context. */
+    juce::AffineTransform outOfPicture (juce::Point<float> areaCorner) const noexcept;
 
     bool operator== (const QuorvelDevicePixels& o) const noexcept { return scale == o.scale && fraction == o.fraction; }
     bool operator!= (const QuorvelDevicePixels& o) const noexcept { return ! operator== (o); }

@@ -3,6 +3,7 @@
 #include "editor/art/ArtworkResample.h"
 #include "editor/art/MascotArt.h"
 #include "editor/widgets/CaptionFit.h"
+#include "editor/widgets/PictureCaches.h"
 
 // What lies beneath the child widgets: a dark fill, the artwork scaled to the
 // canvas, the mascots, a glow and outline per row, the waveform strips and the
@@ -135,6 +136,12 @@ void QuorvelAudioProcessorEditor::rebuildArtworkCache()
     dimmedArtwork = {}; // made again when the effect strip next shows a dimmed row
 }
 
+void QuorvelAudioProcessorEditor::setPictureCachesKept (bool keep)
+{
+    QuorvelPictureCaches::setKept (keep);
+    repaint();
+}
+
 juce::Rectangle<int> QuorvelAudioProcessorEditor::dimmedArea() const
 {
     // The effect strip's rows with a pixel or two around them: only there is the
@@ -145,6 +152,8 @@ juce::Rectangle<int> QuorvelAudioProcessorEditor::dimmedArea() const
 
 const juce::Image& QuorvelAudioProcessorEditor::dimmedArtworkNow()
 {
+    if (! QuorvelPictureCaches::kept())
+        dimmedArtwork = {}; // made again for every paint
     if (! dimmedArtwork.isValid() && artworkCache.isValid())
     {
         const auto area = dimmedArea().getIntersection (artworkCache.getBounds());
@@ -174,8 +183,12 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
     for (int r = 0; r < rowCount; ++r)
     {
         stripPictures[(size_t) r].copiedNow = false;
-        if (blit && ! stripStillDrawnDirectly (r) && g.clipRegionIntersects (stripPaintArea (stripBounds (r, s), s) + origin))
-            if (const auto& picture = stripPictureNow (r, s, true); picture.copiedNow)
+        const auto area = stripPaintArea (stripBounds (r, s), s);
+        if (! blit || ! stripStillFromPicture (r) || ! g.clipRegionIntersects (area + origin))
+            continue;
+        // Copied only where the artwork and the picture are both in device pixels.
+        if (const auto device = stripDevicePixels (g, area); device.oneToOne())
+            if (const auto& picture = stripPictureNow (r, s, device, true); picture.copiedNow)
                 copiedStrips.add (picture.copied);
     }
     {
@@ -187,6 +200,9 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
         g.fillAll (juce::Colour (windowFill));
     }
     g.setOrigin (origin);
+    // The artwork and the mascots' pictures are drawn at the alpha of the colour
+    // set last, which is the one this paint was handed.
+    g.setOpacity (1.0f);
 
     const juce::Rectangle<float> canvasArea (0.0f, 0.0f, EditorCanvas::designWidth * s, EditorCanvas::designHeight * s);
     if (blit)

@@ -204,6 +204,9 @@ public:
     void placeOnCanvas (juce::Component& panel, juce::Rectangle<int> design);
     void rebuildArtworkCache();
     void paintMascots (juce::Graphics& g);
+    /** Keeps the window's pictures made to save paint time (the default), or has
+        everything drawn directly on every paint (widgets/PictureCaches.h); repaints. */
+    void setPictureCachesKept (bool keep);
     juce::Rectangle<int> designToPixels (juce::Rectangle<float> design) const
     {
         return EditorCanvas (getWidth(), getHeight()).map (design);
@@ -480,24 +483,19 @@ public:
     mutable std::vector<float> shownCuts;
     void readStripFacts() const;
     std::array<StripPicture, 9> stripPictures;
-    /** Whether row r's still part is drawn directly this paint (the magnet line lies within it). */
-    bool stripStillDrawnDirectly (int r) const;
-    /** Makes row r's still picture current for the paint at scale s and, when
-        `overArtwork` (the artwork cache is blitted unstretched), its opaque copy,
-        and sets what of it this paint copies. */
-    StripPicture& stripPictureNow (int r, float s, bool overArtwork);
-    /** The play position a strip draws now (-1: none), and where its line lies
-        in editor pixels (empty when it is not drawn). */
+    /** Whether row r's strip shows the magnet line (which lies within the still part). */
+    bool stripMagnetShown (int r) const;
+    /** Whether row r's still part is blitted from its picture this paint: not while
+        the magnet line shows, nor while the pictures are not kept. */
+    bool stripStillFromPicture (int r) const;
+    /** Makes row r's still picture current for the paint at scale s in `device`
+        pixels and, when `overArtwork` (the artwork cache is blitted unstretched)
+        and those are one to one, its opaque copy, and sets what of it this paint copies. */
+    StripPicture& stripPictureNow (int r, float s, const QuorvelDevicePixels& device, bool overArtwork);
+    /** Where a strip's paint area (canvas pixels) falls among `g`'s device pixels. */
+    QuorvelDevicePixels stripDevicePixels (juce::Graphics& g, juce::Rectangle<int> area) const;
+    /** The play position a strip draws now (-1: none). */
     double playPositionOf (int r) const;
-    juce::Rectangle<int> playLineArea (int r, double position) const;
-    /** Editor columns where each strip's play line may still show: drawn there
-        since the timer last had them repainted. */
-    std::array<std::vector<int>, 9> playLineColumns;
-    /** What the timer last had repainted of the overlays that change by the tick:
-        the peak pills' texts, the master meter's look and the logo's pulse. */
-    std::array<juce::String, 9> requestedPills;
-    QuorvelOverlays::MeterLook requestedMeter;
-    float requestedLogoPulse = -1.0f;
 
 private:
     void pushTrimUndo (int r);

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "editor/RowOutline.h"
+#include "editor/widgets/PictureCaches.h"
 
 // One row's waveform strip, drawn by paint() in the canvas-translated context:
 // the beat grid, the loop's min/max outline, the trimmed-off shade and the trim
@@ -176,25 +177,6 @@ double QuorvelAudioProcessorEditor::playPositionOf (int r) const
     return processorRef.lanePlayPositions[(size_t) lane].load (std::memory_order_relaxed);
 }
 
-juce::Rectangle<int> QuorvelAudioProcessorEditor::playLineArea (int r, double position) const
-{
-    if (! (position >= 0.0))
-        return {};
-    const EditorCanvas canvas (getWidth(), getHeight());
-    const float s = canvas.scale;
-    const bool selected = r == selectedRow;
-    const double vf = selected ? geo::visibleWidth (waveZoom) : 1.0;
-    const double start = selected ? geo::visibleStart (waveZoom, waveCentre) : 0.0;
-    const double q = std::min (position, 1.0);
-    if (q < start || q > start + vf)
-        return {};
-    const float X = (float) geo::stripX * s, Y = (float) geo::stripTop (r) * s, W = (float) geo::stripWidth * s;
-    const float H = (float) geo::stripHeight * s;
-    const int x = (int) std::floor (X + (float) ((q - start) * W / vf));
-    const int top = (int) std::floor (Y), bottom = (int) std::ceil (Y + H);
-    return juce::Rectangle<int> (x, top, 1, bottom - top) + canvas.integerOrigin();
-}
-
 juce::Rectangle<float> QuorvelAudioProcessorEditor::stripBounds (int r, float s)
 {
     return { (float) geo::stripX * s, (float) geo::stripTop (r) * s, (float) geo::stripWidth * s,
@@ -297,12 +279,23 @@ void QuorvelAudioProcessorEditor::paintStripStill (juce::Graphics& g, int r, con
     }
 }
 
-bool QuorvelAudioProcessorEditor::stripStillDrawnDirectly (int r) const
+bool QuorvelAudioProcessorEditor::stripMagnetShown (int r) const
 {
     return r == selectedRow && magnetLine >= 0.0 && (selecting || selectionMoving || dragZone != 0);
 }
 
-StripPicture& QuorvelAudioProcessorEditor::stripPictureNow (int r, float s, bool overArtwork)
+bool QuorvelAudioProcessorEditor::stripStillFromPicture (int r) const
+{
+    return QuorvelPictureCaches::kept() && ! stripMagnetShown (r);
+}
+
+QuorvelDevicePixels QuorvelAudioProcessorEditor::stripDevicePixels (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    return QuorvelDevicePixels::at (g, *this, (area.getPosition() + stripCanvasOrigin()).toFloat());
+}
+
+StripPicture& QuorvelAudioProcessorEditor::stripPictureNow (int r, float s, const QuorvelDevicePixels& device,
+                                                            bool overArtwork)
 {
     const bool selected = r == selectedRow;
     const auto& v = selected ? activeView : rowViews[(size_t) r];
@@ -326,21 +319,25 @@ StripPicture& QuorvelAudioProcessorEditor::stripPictureNow (int r, float s, bool
         source.perBeat = gridPerBeatFor (r);
     }
     source.scale = s;
+    source.device = device;
     auto& picture = stripPictures[(size_t) r];
     if (! picture.shows (source, area))
     {
-        picture.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true,
+        // Drawn where the strip falls in device pixels: the same fractions of a
+        // pixel as drawing directly, shifted by whole pixels.
+        const auto pixels = device.pixelsFor ({ (float) area.getWidth(), (float) area.getHeight() });
+        picture.image = juce::Image (juce::Image::ARGB, std::max (1, pixels.x), std::max (1, pixels.y), true,
                                      juce::SoftwareImageType());
         juce::Graphics pg (picture.image);
-        pg.setOrigin (-area.getPosition());
+        pg.addTransform (device.intoPicture (area.getPosition().toFloat()));
         paintStripStill (pg, r, v, strip, start, vf, false, s);
-        picture.inked = inkedLines (picture.image, area);
+        picture.inked = device.oneToOne() ? inkedLines (picture.image, area) : juce::RectangleList<int>();
         picture.source = source;
         picture.area = area;
         ++picture.draws;
     }
     picture.copiedNow = false;
-    if (! overArtwork || ! artworkCache.isValid())
+    if (! overArtwork || ! artworkCache.isValid() || ! device.oneToOne())
         return picture;
 
     if (! picture.opaqueOver (artworkCachesMade))
@@ -395,16 +392,24 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
 
     // The magnet line lies between the grid and the outline: while a gesture
     // shows it, the still part is drawn directly, without its picture.
-    if (stripStillDrawnDirectly (r))
+    if (! stripStillFromPicture (r))
     {
-        paintStripStill (g, r, v, strip, start, vf, true, s);
+        paintStripStill (g, r, v, strip, start, vf, stripMagnetShown (r), s);
     }
     else
     {
+        const auto device = stripDevicePixels (g, area);
         auto& picture = stripPictures[(size_t) r].copiedNow ? stripPictures[(size_t) r]
-                                                              : stripPictureNow (r, s, false);
+                                                              : stripPictureNow (r, s, device, false);
         g.setOpacity (1.0f); // an image is drawn at the alpha of the colour set last
-        if (! picture.copiedNow)
+        if (! device.oneToOne())
+        {
+            // A whole-pixel translation within rounding: blitted, never resampled.
+            const juce::Graphics::ScopedSaveState blit (g);
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.drawImageTransformed (picture.image, device.outOfPicture (area.getPosition().toFloat()));
+        }
+        else if (! picture.copiedNow)
         {
             g.drawImageAt (picture.image, area.getX(), area.getY());
         }
@@ -464,11 +469,6 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
         {
             g.setColour (selected ? yellow : juce::Colours::white.withAlpha (0.85f));
             g.fillRect (juce::Rectangle<float> (std::floor (xOf (q)), Y, 1.0f, H));
-            // The timer has this column repainted once the line moves on.
-            auto& columns = playLineColumns[(size_t) r];
-            const int column = playLineArea (r, play).getX();
-            if (std::find (columns.begin(), columns.end(), column) == columns.end())
-                columns.push_back (column);
         }
     }
 

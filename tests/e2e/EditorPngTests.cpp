@@ -49,6 +49,27 @@ TEST (EditorPng, WritesTheWindowAfterTheGrooveAndTheSameBytesTwice)
     EXPECT_TRUE (bytes[0] == bytes[1]) << "nothing random is drawn";
 }
 
+TEST (EditorPng, AtADisplayScaleThePictureIsInDevicePixelsWithOrWithoutTheKeptPictures)
+{
+    const auto home = lumbrant::test::freshFolder ("png-home");
+    struct Case { juce::StringArray args; const char* line; int width, height; };
+    const Case cases[] = {
+        { { "--scale", "2" }, "editor png: s.png 3072x1574", 3072, 1574 },
+        { { "--scale", "1.5", "--no-picture-caches" }, "editor png: s.png 2304x1181", 2304, 1181 },
+    };
+    for (const auto& c : cases)
+    {
+        auto args = c.args;
+        args.addArray ({ "--editor-png", "s.png", "--ticks", "2" });
+        const auto run = runIn (home, args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains (c.line)) << run.output;
+        const auto image = juce::ImageFileFormat::loadFrom (home.getChildFile ("s.png"));
+        EXPECT_EQ (image.getWidth(), c.width);
+        EXPECT_EQ (image.getHeight(), c.height);
+    }
+}
+
 TEST (EditorPng, TheSizePassesTheWindowLimits)
 {
     const auto home = lumbrant::test::freshFolder ("png-home");
@@ -68,6 +89,11 @@ TEST (EditorPng, RefusesBadRequestsAndAMissingDisplay)
         { { "--editor-png", "a.png", "--show", "banana" }, {}, "--show needs one of", 2, true },
         { { "--size", "800x400" }, {}, "go with --editor-png", 2, true },
         { { "--list-controls" }, {}, "go with --editor-png", 2, true },
+        { { "--scale", "2" }, {}, "go with --editor-png", 2, true },
+        { { "--no-picture-caches" }, {}, "go with --editor-png", 2, true },
+        { { "--editor-png", "a.png", "--scale", "0.5" }, {}, "--scale needs a display scale from 1 to 3", 2, true },
+        { { "--editor-png", "a.png", "--scale", "4" }, {}, "--scale needs a display scale from 1 to 3", 2, true },
+        { { "--editor-png", "a.png", "--scale", "abc" }, {}, "--scale needs a display scale from 1 to 3", 2, true },
         { { "--editor-png", "a.png", "--export-wav", "a.wav" }, {}, "cannot be combined with --export-wav", 2, true },
         { { "--editor-png", "a.png" }, { "-u", "DISPLAY" }, "xvfb-run -a", 1, false },
     };

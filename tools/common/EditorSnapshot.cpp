@@ -107,9 +107,20 @@ void resizeAsHost (juce::AudioProcessorEditor& editor, int width, int height)
     editor.setSize (bounds.getWidth(), bounds.getHeight());
 }
 
-juce::Image snapshot (juce::Component& component)
+juce::Image snapshot (juce::Component& component, float scale)
 {
-    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    // One uniform scale, as a display's peer paints with: the framework's own
+    // snapshot scales each axis by its rounded size, which differ by a fraction.
+    const int w = (int) std::ceil ((float) component.getWidth() * scale);
+    const int h = (int) std::ceil ((float) component.getHeight() * scale);
+    if (w <= 0 || h <= 0)
+        return {};
+    juce::Image image (component.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
+    juce::Graphics g (image);
+    if (scale != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, true);
+    return image;
 }
 
 juce::String writePng (const juce::Image& image, const juce::File& file)
@@ -309,6 +320,13 @@ int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, do
     EditorWindow window (processor);
     if (! window.isOpen())
         return fail ("the editor window did not open on the X display");
+    // The switch is process-wide: the next window finds the pictures kept again.
+    struct PictureCachesFor
+    {
+        PictureCachesFor (QuorvelAudioProcessorEditor& e, bool keep) : editor (e) { editor.setPictureCachesKept (keep); }
+        ~PictureCachesFor() { editor.setPictureCachesKept (true); }
+        QuorvelAudioProcessorEditor& editor;
+    } const pictureCaches (window.editor(), request.pictureCaches);
     resizeAsHost (window.editor(), request.width, request.height);
     if (request.selectRow >= 0)
         window.editor().selectVisualChannel (request.selectRow);
@@ -329,12 +347,13 @@ int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, do
     auto* pictured = showDialog (window.editor(), request.show);
     if (pictured == nullptr)
         return fail ("the " + request.show + " dialog did not open");
-    const auto image = snapshot (*pictured);
+    const auto image = snapshot (*pictured, request.scale);
     if (const auto problem = writePng (image, file); problem.isNotEmpty())
         return fail (problem);
     if (shown != nullptr)
     {
-        const auto r = window.editor().getLocalArea (shown, shown->getLocalBounds());
+        const auto r = (window.editor().getLocalArea (shown, shown->getLocalBounds()).toFloat() * request.scale)
+                           .getSmallestIntegerContainer();
         out << "panel " << request.show.upToFirstOccurrenceOf (":", false, false) << ": " << r.getX() << " " << r.getY()
             << " " << r.getWidth() << " " << r.getHeight() << std::endl;
     }

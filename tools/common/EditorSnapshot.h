@@ -31,6 +31,8 @@ struct Request
     int selectRow = -1;    // screen row to select first; -1 for none
     juce::File updateDocument; // answers the update check with this file's text; none: no check
     bool listControls = false; // print the window's visible controls after the picture (ControlList)
+    float scale = 1.0f;        // display scale: the picture in device pixels, this many per window pixel
+    bool pictureCaches = true; // false: the window draws everything directly instead of through its kept pictures
 };
 
 /** The names --show accepts. */
@@ -56,9 +58,11 @@ void clickThroughPeer (juce::Component& component, juce::Point<int> at, juce::Mo
 /** Resizes an editor as a host does: the size passes its constrainer first. */
 void resizeAsHost (juce::AudioProcessorEditor& editor, int width, int height);
 
-/** The component and its children drawn into an ARGB image by the software
-    renderer, at one image pixel per component pixel. */
-juce::Image snapshot (juce::Component& component);
+/** The component and its children drawn into an image by the software
+    renderer, at `scale` image pixels per component pixel, as a display of that
+    scale draws them (the image spans the whole component: 3072 x 1574 for
+    1536 x 787 at 2). */
+juce::Image snapshot (juce::Component& component, float scale = 1.0f);
 
 /** Writes the image as PNG through a temporary file; an error text, empty on success. */
 juce::String writePng (const juce::Image& image, const juce::File& file);
@@ -114,7 +118,8 @@ private:
 
 /** The --editor-png job, on a processor whose GENERATE ALL was served: opens
     the editor at the requested size, plays and ticks `request.ticks` frames on
-    a manual editor clock, writes the PNG and prints "editor png: <shownName>
+    a manual editor clock, writes the PNG (at the request's display scale, with or
+    without the window's kept pictures) and prints "editor png: <shownName>
     WxH" to `out`, after the window's controls when the request lists them. Returns the process exit code (1 with a message on `err`). */
 int writeEditorPng (QuorvelAudioProcessor& processor, const Request& request, double bpm, double sampleRate,
                     int blockSize, const juce::File& file, const juce::String& shownName, std::ostream& out,

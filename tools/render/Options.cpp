@@ -344,6 +344,23 @@ const std::vector<OptionRow>& optionTable()
               return parseWhole (v, 0, 100000, o.editor.ticks) ? juce::String()
                                                                : "--ticks needs a whole number from 0 to 100000";
           } },
+        { "--scale", "S",
+          "display scale 1..3 for --editor-png: the picture in device pixels (3072x1574 for 1536x787 at 2; default 1)",
+          [] (const juce::String& v, Options& o)
+          {
+              double scale = 1.0;
+              if (! parseNumber (v, 1.0, 3.0, scale))
+                  return juce::String ("--scale needs a display scale from 1 to 3");
+              o.editor.scale = (float) scale;
+              return juce::String();
+          } },
+        { "--no-picture-caches", nullptr,
+          "for --editor-png, the window draws everything directly instead of through the pictures it keeps",
+          [] (const juce::String&, Options& o)
+          {
+              o.editor.pictureCaches = false;
+              return juce::String();
+          } },
         { "--bounce", "all|LANE", "through the editor, write the audible loops (or lane 0..8) into Music/Lumbrant/"
           "Dragged Loops as a drag does, and print the paths (instead of the render)",
           [] (const juce::String& v, Options& o) { return parseActionLane ("--bounce", v, o.bounceLane); } },
@@ -413,8 +430,8 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         return "--editor-png writes a picture instead of the render: it cannot be combined with --export-wav or --export-midi";
     if (options.editorPngName.isEmpty()
         && (args.contains ("--size") || args.contains ("--show") || args.contains ("--select-row") || args.contains ("--ticks")
-            || args.contains ("--list-controls")))
-        return "--size, --show, --select-row, --ticks and --list-controls go with --editor-png";
+            || args.contains ("--list-controls") || args.contains ("--scale") || args.contains ("--no-picture-caches")))
+        return "--size, --show, --select-row, --ticks, --list-controls, --scale and --no-picture-caches go with --editor-png";
     if (options.hasEditorActions() && (options.vst3Bundle.isNotEmpty() || options.editorPngName.isNotEmpty()))
         return "--bounce, --copy-audio and --export-stems run in-process on their own, without --vst3 or --editor-png";
     if (args.contains ("--linger") && options.copyLane == Options::noLane)

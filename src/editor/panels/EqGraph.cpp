@@ -1,5 +1,6 @@
 #include "editor/panels/EqPanel.h"
 #include "editor/widgets/OnScreen.h"
+#include "editor/widgets/PictureCaches.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,7 @@ void QuorvelEqPanel::paintGraph (juce::Graphics& g)
     if (showSpectrum)
         drawSpectrum (g, a, sr);
 
-    if (! curves.computedFor (bands, selectedBand, adaptiveQ, scale, sr, a))
+    if (! QuorvelPictureCaches::kept() || ! curves.computedFor (bands, selectedBand, adaptiveQ, scale, sr, a))
     {
         const auto designs = designAll (sr);
         const float limit = 1.5f * scale;

@@ -82,6 +82,7 @@ void QuorvelFxStrip::paint (juce::Graphics& g)
             {
                 const juce::Graphics::ScopedSaveState state (g);
                 g.reduceClipRegion (clip);
+                g.setOpacity (1.0f); // an image is drawn at the alpha of the colour set last
                 g.drawImageAt (image, origin.x - getX(), origin.y - getY());
             }
             else

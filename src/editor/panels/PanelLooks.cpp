@@ -1,6 +1,7 @@
 #include "editor/panels/PanelLooks.h"
 
 #include "editor/widgets/CaptionFit.h"
+#include "editor/widgets/PictureCaches.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,51 +28,39 @@ void paintPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerR
 void PanelBackdrop::paint (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<float> bounds,
                            float cornerRadius, juce::Colour accent)
 {
+    if (! QuorvelPictureCaches::kept())
+    {
+        paintPanel (g, bounds, cornerRadius, accent);
+        return;
+    }
     // Where the panel's corner falls in device pixels. The picture then covers
     // the whole device pixels the panel touches, holds the panel at its fraction
     // of a pixel, and is blitted by a whole-pixel translation: a plain copy per
     // pixel instead of an interpolating transformed fill, which the canvas's
     // scale would otherwise cost on every paint.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const float ownScale = juce::Component::getApproximateScaleFactorForComponent (&owner);
-    const auto* top = owner.getTopLevelComponent();
-    if (! (ownScale > 0.0f) || top == nullptr)
+    const auto device = QuorvelDevicePixels::at (g, owner, bounds.getTopLeft());
+    const auto pixels = device.pixelsFor ({ bounds.getWidth(), bounds.getHeight() });
+    if (pixels.x <= 0 || pixels.y <= 0)
+        return;
+    if (! picture.isValid() || bounds != pictureBounds || cornerRadius != pictureCorner || device != pictureDevice
+        || accent != pictureAccent)
     {
-        paintAt (g, bounds, cornerRadius, accent, {});
-        return;
-    }
-    const auto corner = top->getLocalPoint (&owner, bounds.getTopLeft()) * (scale / ownScale);
-    paintAt (g, bounds, cornerRadius, accent,
-             { corner.x - std::floor (corner.x), corner.y - std::floor (corner.y) });
-}
-
-void PanelBackdrop::paintAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour accent,
-                             juce::Point<float> fraction)
-{
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (! (scale > 0.0f))
-        return;
-    const int w = (int) std::ceil (fraction.x + bounds.getWidth() * scale);
-    const int h = (int) std::ceil (fraction.y + bounds.getHeight() * scale);
-    if (w <= 0 || h <= 0)
-        return;
-    if (! picture.isValid() || bounds != pictureBounds || cornerRadius != pictureCorner || scale != pictureScale
-        || accent != pictureAccent || fraction != pictureFraction)
-    {
-        picture = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        picture = juce::Image (juce::Image::ARGB, pixels.x, pixels.y, true, juce::SoftwareImageType());
         juce::Graphics pg (picture);
-        pg.addTransform (juce::AffineTransform::scale (scale).translated (fraction));
-        paintPanel (pg, bounds.withZeroOrigin(), cornerRadius, accent);
+        pg.addTransform (device.intoPicture (bounds.getTopLeft()));
+        paintPanel (pg, bounds, cornerRadius, accent);
         pictureBounds = bounds;
         pictureCorner = cornerRadius;
-        pictureScale = scale;
+        pictureDevice = device;
         pictureAccent = accent;
-        pictureFraction = fraction;
         ++drawCount;
     }
-    g.drawImageTransformed (picture, juce::AffineTransform::translation (-fraction)
-                                         .scaled (1.0f / scale)
-                                         .translated (bounds.getX(), bounds.getY()));
+    // At full opacity (an image is drawn at the alpha of the colour set last),
+    // and never resampled: the translation is whole within rounding.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (picture, device.outOfPicture (bounds.getTopLeft()));
 }
 } // namespace QuorvelSkin
 

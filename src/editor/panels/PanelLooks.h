@@ -12,6 +12,8 @@
 //
 // Threads: message thread only.
 
+#include "editor/widgets/DevicePixels.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace QuorvelSkin
@@ -36,14 +38,11 @@ public:
     int draws() const noexcept { return drawCount; }
 
 private:
-    void paintAt (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour accent,
-                  juce::Point<float> fraction);
-
     juce::Image picture;
     juce::Rectangle<float> pictureBounds;
-    float pictureCorner = 0.0f, pictureScale = 0.0f;
+    float pictureCorner = 0.0f;
+    QuorvelDevicePixels pictureDevice;
     juce::Colour pictureAccent;
-    juce::Point<float> pictureFraction;
     int drawCount = 0;
 };
 } // namespace QuorvelSkin

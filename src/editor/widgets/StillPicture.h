@@ -3,8 +3,12 @@
 // QuorvelStillPicture: the still part of an animated widget's picture (its
 // body, outline and caption) kept in an image, so a repaint for the moving part
 // blits the body instead of filling and stroking its paths again. The picture is
-// drawn again when its key (whatever the body depends on) or its size changes.
-// Contexts with more than one device pixel per unit draw directly.
+// drawn again when its key (whatever the body depends on) or its size changes,
+// and blitted at full opacity whatever colour the context was left with.
+// Contexts whose device pixels are not the component's (a display scale or a
+// canvas scale other than 1) draw directly: those widgets are small, and their
+// pictures would have to be made again at each scale. Without kept pictures
+// (PictureCaches.h) everything is drawn directly.
 //
 // Threads: message thread only.
 

@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/widgets/BufferedPicture.h"
 
 // The nine channel rows: the row widgets, how the editor configures them and
 // what each control does. Row r acts on lane rowOrder[r] read at the moment the
@@ -107,7 +108,7 @@ void QuorvelAudioProcessorEditor::configureRows()
         for (juce::Component* widget : std::initializer_list<juce::Component*> {
                  &c.nameLabel, &c.categoryButton, &c.browserButton, &c.holdToggle, &c.muteToggle, &c.soloToggle,
                  &c.volumeKnob, &c.panKnob, &c.generateButton, &c.midiButton, &c.onOffButton })
-            widget->setBufferedToImage (true);
+            QuorvelBufferedPicture::keepFor (*widget);
 
         configureKnob (c.volumeKnob, 0.0, 1.0, 0.002, 0.75, a);
         c.volumeKnob.dragSensitivity = 280;

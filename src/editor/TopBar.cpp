@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/widgets/BufferedPicture.h"
 
 // The global controls: generate, generate undo and redo, the pack scope, the
 // export and groove pills, the mixer switch, the target key, MASTER, the zoom,
@@ -408,7 +409,7 @@ void QuorvelAudioProcessorEditor::configureWaveTools()
         rd.setConnectedEdges (0);
         rd.onClick = [this, r] { stepHistory (r, true); };
         for (juce::Component* button : std::initializer_list<juce::Component*> { &u, &rd, &f })
-            button->setBufferedToImage (true); // drawn from their own state only: a window paint blits them
+            QuorvelBufferedPicture::keepFor (*button); // drawn from their own state only: a window paint blits them
         f.setButtonText ("FLIP");
         f.setColour (juce::TextButton::buttonColourId, juce::Colour (0xDD2A0F3C));
         f.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFFFE14A));

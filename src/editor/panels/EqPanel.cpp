@@ -1,4 +1,5 @@
 #include "editor/panels/EqPanel.h"
+#include "editor/widgets/BufferedPicture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,7 +203,7 @@ void QuorvelEqPanel::setupKnob (juce::Slider& knob, juce::Colour colour, const j
     knob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x55402a14));
     knob.setLookAndFeel (&knobLook);
     knob.setTooltip (tooltip);
-    knob.setBufferedToImage (true); // drawn from its own state only: a panel paint blits it
+    QuorvelBufferedPicture::keepFor (knob); // drawn from its own state only: a panel paint blits it
     knob.onDragStart = [this] { beginGesture(); };
     knob.onDragEnd = [this] { endGesture(); };
     addAndMakeVisible (knob);

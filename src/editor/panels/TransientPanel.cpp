@@ -1,6 +1,7 @@
 #include "editor/panels/TransientPanel.h"
 
 #include "editor/EditorClock.h"
+#include "editor/widgets/BufferedPicture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,7 @@ void QuorvelTransientPanel::setupKnob (juce::Slider& knob, juce::Colour colour)
     knob.setColour (juce::Slider::textBoxOutlineColourId, colour.withAlpha (0.8f));
     knob.setLookAndFeel (&knobLook);
     knob.setTooltip (s.tooltip);
-    knob.setBufferedToImage (true); // drawn from its own state only: a panel paint blits it
+    QuorvelBufferedPicture::keepFor (knob); // drawn from its own state only: a panel paint blits it
     knob.onValueChange = [this] { fromControls(); };
     knob.onDragStart = [this] { guard.begin (currentChannel()); };
     knob.onDragEnd = [this] { guard.end(); };

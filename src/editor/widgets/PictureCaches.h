@@ -2,8 +2,8 @@
 
 // Whether the window keeps its pictures: the pictures made to save paint time
 // (the still pictures of the widgets and overlays, the strips' pictures, the
-// panels' backdrops, the dimmed artwork under the effect strip) and the
-// equaliser's computed curves. Kept, each is made once for what it shows and
+// panels' backdrops, the dimmed artwork under the effect strip, the buffered
+// row, top-bar and panel widgets) and the equaliser's computed curves. Kept, each is made once for what it shows and
 // blitted; not kept, everything is drawn directly on every paint, which is what
 // the kept pictures must look like. The render tool and the tests turn them off
 // to compare the two ways; a window always starts with them kept.

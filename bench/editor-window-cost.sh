@@ -34,3 +34,16 @@ for size in 1000x513 1536x787 1752x898 2560x1312 3840x2160 5120x2880; do
     done
     echo "$row |"
 done
+
+# The opening size on a display of scale 2, as a host on a high-density screen
+# tells the window through the VST3 content scale: its size is in device pixels.
+row="| 1536x787 at scale 2"
+for mode in playing stopped; do
+    extra=()
+    [ "$mode" = stopped ] && extra=(--host-stopped)
+    out="$work/scale2-$mode.txt"
+    "$tool" --vst3 "$bundle" --state-in "$work/state.bin" --editor 3072x1574 --editor-scale 2 \
+            --editor-seconds "$seconds" "${extra[@]}" > "$out" 2>&1 || true
+    row="$row | $(field 'editor cpu' "$out") % | $(field 'editor ticks' "$out")"
+done
+echo "$row |"

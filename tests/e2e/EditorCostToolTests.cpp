@@ -64,6 +64,8 @@ TEST (EditorCostTool, RefusesBadRequestsAndAMissingDisplay)
         { { "--vst3", bundle, "--editor-seconds", "2" }, {}, "go with --editor", 2 },
         { { "--vst3", bundle, "--editor", "1536x787", "--editor-seconds", "0" }, {}, "--editor-seconds needs", 2 },
         { { "--vst3", bundle, "--editor", "1536x787", "--seconds", "2" }, {}, "use --editor-seconds", 2 },
+        { { "--vst3", bundle, "--editor", "3072x1574", "--editor-scale", "4" }, {}, "--editor-scale needs", 2 },
+        { { "--vst3", bundle, "--editor-scale", "2" }, {}, "go with --editor", 2 },
         { { "--vst3", bundle, "--state-in", "junk.state" }, {}, "state file refused", 2 },
         { { "--vst3", bundle, "--editor", "1536x787" }, { "-u", "DISPLAY" }, "xvfb-run -a", 1 },
     };

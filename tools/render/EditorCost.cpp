@@ -65,6 +65,11 @@ int measureEditor (juce::AudioPluginInstance& plugin, HostTransport& transport, 
             return fail ("the module has no window to open");
         if (! lumbrant::snapshot::showOnDesktop (*window))
             return fail ("the module's window did not open on the X display");
+        // A host on a high-density screen tells the module its scale through the
+        // view's content scale; the module then draws in that many device pixels
+        // per logical pixel.
+        if (options.editorScale != 1.0)
+            window->setScaleFactor ((float) options.editorScale);
         // A host resize: the module's view answers with the size it takes.
         window->setSize (options.editorWidth, options.editorHeight);
         std::cout << "editor window: " << window->getWidth() << "x" << window->getHeight() << std::endl;

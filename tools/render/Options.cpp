@@ -186,6 +186,14 @@ const std::vector<OptionRow>& optionTable()
               return parseNumber (v, 0.1, 3600.0, o.editorSeconds) ? juce::String()
                                                                     : "--editor-seconds needs a duration between 0.1 and 3600";
           } },
+        { "--editor-scale", "S",
+          "with --editor: the display scale, 1..3 (default 1), that the host tells the module's window, as a host "
+          "on a high-density screen does; WxH is then in device pixels (3072x1574 is 1536x787 at 2)",
+          [] (const juce::String& v, Options& o)
+          {
+              return parseNumber (v, 1.0, 3.0, o.editorScale) ? juce::String()
+                                                              : "--editor-scale needs a display scale from 1 to 3";
+          } },
         { "--host-stopped", nullptr, "with --editor: the host's transport stays stopped (processBlock still runs)",
           [] (const juce::String&, Options& o) { o.hostStopped = true; return juce::String(); } },
         { "--bars", "N", "length of the in-process render in bars, 1..512 (default 8)",
@@ -455,8 +463,9 @@ juce::String parseOptions (const juce::StringArray& args, Options& options)
         return "--vst3 takes --state-in but cannot be combined with --groove-load, --state-out or --groove-save";
     if (options.measuresEditor() && options.vst3Bundle.isEmpty())
         return "--editor measures the hosted module's window: it goes with --vst3";
-    if (! options.measuresEditor() && (args.contains ("--editor-seconds") || args.contains ("--host-stopped")))
-        return "--editor-seconds and --host-stopped go with --editor";
+    if (! options.measuresEditor()
+        && (args.contains ("--editor-seconds") || args.contains ("--host-stopped") || args.contains ("--editor-scale")))
+        return "--editor-seconds, --editor-scale and --host-stopped go with --editor";
     if (options.measuresEditor() && (args.contains ("--seconds") || args.contains ("--out")))
         return "--editor measures the window instead of the render: use --editor-seconds, not --seconds or --out";
     if (options.stateIn != juce::File() && options.grooveLoad != juce::File())

@@ -88,6 +88,7 @@ struct Options
     int editorWidth = 0, editorHeight = 0; // 0 x 0: no measurement
     double editorSeconds = 10.0;
     bool hostStopped = false;         // the transport stays stopped while the window is measured
+    double editorScale = 1.0;         // --editor-scale: the display scale the host tells the module
     bool measuresEditor() const { return editorWidth > 0; }
 };
 

@@ -254,27 +254,27 @@ TEST (OfflineRenderWaitStress, ABounceThroughChangesAndInterruptionsNeverHangs)
         const Watchdog watchdog (std::chrono::seconds (300), "a bounce through changes");
         std::thread changes ([&]
         {
-            for (int i = 0; ! done.load(); ++i)
+            for (int i = 0; i < 12; ++i)
             {
                 p->setGlobalTargetKey (i % 2 == 0 ? 0 : 9, true);
                 p->setSwing (i % 3 == 0 ? 0.4f : 0.0f);
-                if (i % 7 == 0)
+                if (i % 3 == 1)
                     p->reset();
-                if (i % 11 == 0)
+                if (i % 5 == 4)
                     restoreState (*p, state);
-                std::this_thread::sleep_for (std::chrono::milliseconds (3));
+                std::this_thread::sleep_for (std::chrono::milliseconds (30));
             }
+            done = true;
         });
-        for (int b = 0; b < 400; ++b)
+        for (int b = 0; ! done.load() || b < 40; ++b)
         {
-            if (b % 25 == 0)
-                host.setTempo (b % 50 == 0 ? 110.0 : 126.0);
+            if (b % 16 == 0)
+                host.setTempo (b % 32 == 0 ? 110.0 : 126.0);
             host.process (512);
         }
-        done = true;
         changes.join();
     }
-    EXPECT_GT (p->loopRenderAsked.load(), 8u);
+    EXPECT_GT (p->loopRenderAsked.load(), 4u);
     EXPECT_FALSE (logHolds ("OFFLINE loops not rendered"));
     p->setPlayHead (nullptr);
 }

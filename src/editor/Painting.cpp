@@ -8,8 +8,10 @@
 // What lies beneath the child widgets: a dark fill, the artwork scaled to the
 // canvas, the mascots, a glow and outline per row, the waveform strips and the
 // header describing the active channel. The artwork is resampled once per
-// canvas size into `artworkCache`, so a paint only blits it. Each part is drawn
-// only where the clip reaches it: a timer tick repaints small regions.
+// canvas size into `artworkCache`, so a paint only blits it; where a display
+// scale puts more than one device pixel on a canvas pixel, once per size and
+// scale into a picture in device pixels, so it is never stretched. Each part is
+// drawn only where the clip reaches it: a timer tick repaints small regions.
 
 const std::array<juce::uint32, 9> QuorvelAudioProcessorEditor::laneRgb {
     { 0xffff4d02, 0xff00b4db, 0xfffeb300, 0xfffe5d02, 0xffaa5aec, 0xff51de1e, 0xff00c5e9, 0xfffeb401, 0xfffb2b8c }
@@ -109,6 +111,14 @@ juce::Image sectionOfBacking (juce::Image& backing, juce::Point<int> size)
     }
     return backing.getClippedImage ({ 0, 0, size.x, size.y });
 }
+
+/** The pixels of the artwork's picture for an artwork of `size` placed at
+    `device`: a whole pixel more where its corner falls within one, so the
+    picture starts on the device's grid, as the window's pixels do. */
+juce::Rectangle<int> pictureBounds (juce::Point<int> size, const QuorvelDevicePixels& device)
+{
+    return { size.x + (device.fraction.x > 0.0f ? 1 : 0), size.y + (device.fraction.y > 0.0f ? 1 : 0) };
+}
 } // namespace
 
 void QuorvelAudioProcessorEditor::rebuildArtworkCache()
@@ -150,17 +160,103 @@ juce::Rectangle<int> QuorvelAudioProcessorEditor::dimmedArea() const
     return (juce::Rectangle<float> (1326.0f, 655.0f, 200.0f, 230.0f) * s).getSmallestIntegerContainer().expanded (2);
 }
 
-const juce::Image& QuorvelAudioProcessorEditor::dimmedArtworkNow()
+QuorvelDevicePixels QuorvelAudioProcessorEditor::artworkDevicePixels (juce::Graphics& g) const
 {
-    if (! QuorvelPictureCaches::kept())
-        dimmedArtwork = {}; // made again for every paint
-    if (! dimmedArtwork.isValid() && artworkCache.isValid())
+    return QuorvelDevicePixels::at (g, *this, stripCanvasOrigin().toFloat());
+}
+
+juce::Point<int> QuorvelAudioProcessorEditor::artworkSizeIn (const QuorvelDevicePixels& device) const
+{
+    const EditorCanvas canvas (getWidth(), getHeight());
+    if (device.oneToOne())
+        return canvas.artworkSize();
+    // Rounded as the canvas's own size is, in the finer pixels.
+    const float s = canvas.scale * device.scale;
+    return { std::max (1, juce::roundToInt (EditorCanvas::designWidth * s)),
+             std::max (1, juce::roundToInt (EditorCanvas::designHeight * s)) };
+}
+
+void QuorvelAudioProcessorEditor::drawArtworkDirectly (juce::Graphics& g, const QuorvelDevicePixels& device)
+{
+    if (! artworkImage.isValid())
+        return;
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    const auto into = QuorvelMascotArt::artworkScale (artworkSizeIn (device)).translated (device.fraction);
+    g.drawImageTransformed (artworkImage, into);
+    // At the design size the artwork's own figures are the resting ones.
+    if (! into.isIdentity())
     {
-        const auto area = dimmedArea().getIntersection (artworkCache.getBounds());
-        if (! area.isEmpty())
-            dimmedArtwork = dimmedCopy (artworkCache.getClippedImage (area));
+        static const QuorvelMascotFx resting;
+        QuorvelMascotArt::drawFigures (g, mascotSprites, resting, into);
     }
-    return dimmedArtwork;
+}
+
+const juce::Image& QuorvelAudioProcessorEditor::artworkPictureFor (const QuorvelDevicePixels& device)
+{
+    if (device.oneToOne() || ! artworkImage.isValid())
+        return artworkCache;
+    const auto size = artworkSizeIn (device);
+    if (artworkDeviceCache.isValid() && artworkDeviceFor == device && artworkDeviceSize == size)
+        return artworkDeviceCache;
+    const auto bounds = pictureBounds (size, device);
+    artworkDeviceCache = {}; // the old one is let go before the new one is made
+    artworkDeviceCache = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false,
+                                      juce::SoftwareImageType());
+    if (device.fraction.isOrigin() && artworkImage.isRGB())
+    {
+        // The resampler gives the renderer's pixels in a fraction of its time.
+        QuorvelArtwork::resampleInto (artworkImage, artworkDeviceCache, juce::Colour (windowFill));
+        QuorvelMascotArt::composeResampledAtRest (artworkDeviceCache, mascotSprites);
+    }
+    else
+    {
+        juce::Graphics pg (artworkDeviceCache);
+        pg.fillAll (juce::Colour (windowFill));
+        drawArtworkDirectly (pg, device);
+    }
+    artworkDeviceFor = device;
+    artworkDeviceSize = size;
+    dimmedArtwork = {}; // made again from this picture
+    return artworkDeviceCache;
+}
+
+QuorvelFxStrip::Backdrop QuorvelAudioProcessorEditor::dimmedBackdrop (juce::Graphics& g)
+{
+    const auto device = artworkDevicePixels (g);
+    const bool kept = QuorvelPictureCaches::kept();
+    const auto& picture = kept ? artworkPictureFor (device) : artworkCache;
+    if (! kept || dimmedFor != device)
+        dimmedArtwork = {}; // made again for this paint
+    if (! dimmedArtwork.isValid() && picture.isValid())
+    {
+        // The area in the picture's pixels: where the device is one to one, the
+        // canvas pixels themselves.
+        const auto area = dimmedArea().toFloat().transformedBy (device.intoPicture ({})).getSmallestIntegerContainer();
+        dimmedPixels = area.getIntersection (pictureBounds (artworkSizeIn (device), device));
+        if (! dimmedPixels.isEmpty())
+        {
+            if (kept)
+                dimmedArtwork = dimmedCopy (picture.getClippedImage (dimmedPixels));
+            else
+            {
+                juce::Image drawn (juce::Image::RGB, dimmedPixels.getWidth(), dimmedPixels.getHeight(), false,
+                                   juce::SoftwareImageType());
+                juce::Graphics dg (drawn);
+                dg.fillAll (juce::Colour (windowFill));
+                dg.setOrigin (-dimmedPixels.getPosition());
+                drawArtworkDirectly (dg, device);
+                dimmedArtwork = dimmedCopy (drawn);
+            }
+            dimmedFor = device;
+        }
+    }
+    if (! dimmedArtwork.isValid())
+        return {};
+    return { dimmedArtwork, juce::AffineTransform::translation (dimmedPixels.getPosition().toFloat())
+                                .followedBy (device.outOfPicture (stripCanvasOrigin().toFloat()))
+                                .translated (-fxStrip.getPosition().toFloat()) };
 }
 
 void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
@@ -177,6 +273,14 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
 
     const auto origin = canvas.integerOrigin();
     const bool blit = artworkCache.isValid() && artworkCache.getWidth() == size.x && artworkCache.getHeight() == size.y;
+    // The artwork's picture in the pixels this paint fills: the canvas cache
+    // where they are one to one, else a picture made in device pixels, so a
+    // display scale never stretches it.
+    const auto device = artworkDevicePixels (g);
+    const bool kept = QuorvelPictureCaches::kept();
+    const juce::Image* picture = blit && kept ? &artworkPictureFor (device) : nullptr;
+    if (picture != nullptr && ! picture->isValid())
+        picture = nullptr;
     // A strip the clip reaches has its opaque picture copied over the artwork
     // beneath it (StripPicture.h): the fill and the artwork copy leave it out.
     juce::RectangleList<int> copiedStrips;
@@ -187,14 +291,23 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
         if (! blit || ! stripStillFromPicture (r) || ! g.clipRegionIntersects (area + origin))
             continue;
         // Copied only where the artwork and the picture are both in device pixels.
-        if (const auto device = stripDevicePixels (g, area); device.oneToOne())
-            if (const auto& picture = stripPictureNow (r, s, device, true); picture.copiedNow)
-                copiedStrips.add (picture.copied);
+        if (const auto strip = stripDevicePixels (g, area); strip.oneToOne() && device.oneToOne())
+            if (const auto& made = stripPictureNow (r, s, strip, true); made.copiedNow)
+                copiedStrips.add (made.copied);
     }
     {
         const juce::Graphics::ScopedSaveState saved (g);
-        if (blit && ! artworkCache.hasAlphaChannel())
-            g.excludeClipRegion ({ origin.x, origin.y, size.x, size.y });
+        if (picture != nullptr && ! picture->hasAlphaChannel())
+        {
+            // The whole canvas pixels the opaque picture covers.
+            const auto covered = picture->getBounds().toFloat().withTrimmedLeft (device.fraction.x)
+                                     .withTrimmedTop (device.fraction.y)
+                                     .transformedBy (device.outOfPicture (origin.toFloat()));
+            const int x0 = (int) std::ceil (covered.getX() - 1.0e-3f), y0 = (int) std::ceil (covered.getY() - 1.0e-3f);
+            const int x1 = (int) std::floor (covered.getRight() + 1.0e-3f);
+            const int y1 = (int) std::floor (covered.getBottom() + 1.0e-3f);
+            g.excludeClipRegion ({ x0, y0, std::max (0, x1 - x0), std::max (0, y1 - y0) });
+        }
         for (const auto& part : copiedStrips)
             g.excludeClipRegion (part + origin);
         g.fillAll (juce::Colour (windowFill));
@@ -205,24 +318,40 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
     g.setOpacity (1.0f);
 
     const juce::Rectangle<float> canvasArea (0.0f, 0.0f, EditorCanvas::designWidth * s, EditorCanvas::designHeight * s);
-    if (blit)
+    if (picture != nullptr)
     {
         // Copied band by band where the clip reaches: an image drawn through a
         // tick's clip of many rectangles is first clipped as an edge table of its
         // whole size, and a tiled fill (which avoids that) pays a division for
-        // every pixel. A band's copy is a plain row copy within the band's lines.
+        // every pixel. A band's copy is a plain row copy within the band's lines,
+        // in device pixels a whole-pixel move.
         const juce::Graphics::ScopedSaveState saved (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         for (const auto& part : copiedStrips)
             g.excludeClipRegion (part);
-        const auto reach = g.getClipBounds().getIntersection (artworkCache.getBounds());
+        const auto out = device.outOfPicture ({});
+        const auto reach = g.getClipBounds().toFloat().transformedBy (device.intoPicture ({}))
+                               .getSmallestIntegerContainer().getIntersection (picture->getBounds());
         const int bandHeight = 32;
         for (int y = reach.getY() - reach.getY() % bandHeight; y < reach.getBottom(); y += bandHeight)
         {
             const juce::Rectangle<int> band (reach.getX(), y, reach.getWidth(),
-                                             std::min (bandHeight, artworkCache.getHeight() - y));
-            if (g.clipRegionIntersects (band))
-                g.drawImageAt (artworkCache.getClippedImage (band), band.getX(), band.getY());
+                                             std::min (bandHeight, picture->getHeight() - y));
+            if (device.oneToOne())
+            {
+                if (g.clipRegionIntersects (band))
+                    g.drawImageAt (picture->getClippedImage (band), band.getX(), band.getY());
+            }
+            else if (g.clipRegionIntersects (band.toFloat().transformedBy (out).getSmallestIntegerContainer()))
+                g.drawImageTransformed (picture->getClippedImage (band),
+                                        juce::AffineTransform::translation (band.getPosition().toFloat()).followedBy (out));
         }
+    }
+    else if (blit)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (device.outOfPicture ({}));
+        drawArtworkDirectly (g, device);
     }
     else if (artworkCache.isValid())
         g.drawImage (artworkCache, canvasArea, juce::RectanglePlacement::stretchToFit);

@@ -57,6 +57,7 @@
 #include "editor/panels/TransientPanel.h"
 #include "editor/widgets/AnimatedButton.h"
 #include "editor/widgets/CaptionFit.h"
+#include "editor/widgets/DevicePixels.h"
 #include "editor/widgets/Dial.h"
 #include "editor/widgets/DragButton.h"
 #include "editor/widgets/ExportPill.h"
@@ -274,11 +275,32 @@ public:
     juce::Image artworkBacking;
     /** Artwork caches made so far: a strip's opaque picture names the one it was made over. */
     int artworkCachesMade = 0;
-    /** The dimmed copy of the artwork under the effect strip, at `dimmedArea()`
-        (canvas pixels); made when the strip first draws a dimmed row after a layout. */
+    /** The artwork in the device pixels of a paint that puts more or fewer than
+        one on each canvas pixel (a display scale, a host's transform): made at the
+        first such paint after a layout, for that placement (Painting.cpp). */
+    juce::Image artworkDeviceCache;
+    QuorvelDevicePixels artworkDeviceFor;
+    juce::Point<int> artworkDeviceSize;
+    /** The dimmed copy of the artwork under the effect strip, at `dimmedArea()`,
+        in the pixels of the artwork's picture at `dimmedFor` (`dimmedPixels` there);
+        made when the strip first draws a dimmed row after a layout. */
     juce::Image dimmedArtwork;
+    QuorvelDevicePixels dimmedFor;
+    juce::Rectangle<int> dimmedPixels;
     juce::Rectangle<int> dimmedArea() const;
-    const juce::Image& dimmedArtworkNow();
+    QuorvelFxStrip::Backdrop dimmedBackdrop (juce::Graphics& g);
+
+    /** Where the artwork's pixels lie for a paint in `g`: its corner at the
+        canvas's whole-pixel origin, so one to one at a display scale of 1. */
+    QuorvelDevicePixels artworkDevicePixels (juce::Graphics& g) const;
+    /** The artwork's size in the pixels `device` paints into. */
+    juce::Point<int> artworkSizeIn (const QuorvelDevicePixels& device) const;
+    /** The artwork and the figures at rest drawn by the renderer, in the pixels of
+        the artwork's picture at `device`: what its kept picture must equal. */
+    void drawArtworkDirectly (juce::Graphics& g, const QuorvelDevicePixels& device);
+    /** The kept picture of the artwork for `device` (the canvas cache where pixels
+        are one to one), made if it is not; invalid when there is no artwork. */
+    const juce::Image& artworkPictureFor (const QuorvelDevicePixels& device);
     std::array<float, 9> rowLevel {}, rowGlow {};
     float glowPhase = 0.0f;
     QuorvelRubberHose::RubberHoseAnimationEngine characterEngine;

@@ -130,8 +130,7 @@ void QuorvelAudioProcessorEditor::configureTopBar()
     addAndMakeVisible (eqPanel);
     addAndMakeVisible (pumpPanel);
     addChildComponent (fxPanel);
-    fxStrip.artwork = [this] { return dimmedArtworkNow(); };
-    fxStrip.canvasOrigin = [this] { return stripCanvasOrigin() + dimmedArea().getPosition(); };
+    fxStrip.backdrop = [this] (juce::Graphics& g) { return dimmedBackdrop (g); };
     configureEffectStrip();
     addAndMakeVisible (fxStrip);
     addAndMakeVisible (transientPanel);

@@ -7,7 +7,8 @@
 // flashes, each figure is redrawn inside its own clip from its opaque plate and
 // its moving parts, so no ghost of the resting pose remains. At a scaled size
 // the resampled artwork gets its figures redrawn at rest the same way, so the
-// redraw and the artwork agree pixel for pixel when the figures start or stop.
+// redraw and the artwork agree pixel for pixel when the figures start or stop;
+// at a display scale other than 1 both are drawn in device pixels.
 
 namespace
 {
@@ -145,6 +146,11 @@ void QuorvelAudioProcessorEditor::paintMascots (juce::Graphics& g)
     const auto& m = generatorMascot;
     if (m.atRest() || ! mascotSprites[genPlate].isValid() || ! mascotSprites[trPlate].isValid())
         return;
-    // The scale of the resampled artwork beneath, whose figures this redraws.
-    drawFigures (g, mascotSprites, m, artworkScale (EditorCanvas (getWidth(), getHeight()).artworkSize()));
+    // In the pixels of the artwork's picture beneath, whose figures this redraws:
+    // at a display scale other than 1, device pixels.
+    const auto device = artworkDevicePixels (g);
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (! device.oneToOne())
+        g.addTransform (device.outOfPicture ({}));
+    drawFigures (g, mascotSprites, m, artworkScale (artworkSizeIn (device)).translated (device.fraction));
 }

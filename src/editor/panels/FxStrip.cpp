@@ -8,8 +8,7 @@ QuorvelFxStrip::~QuorvelFxStrip()
 {
     onToggle = nullptr;
     onOpen = nullptr;
-    artwork = nullptr;
-    canvasOrigin = nullptr;
+    backdrop = nullptr;
     channel = nullptr;
 }
 
@@ -69,8 +68,7 @@ void QuorvelFxStrip::refresh()
 
 void QuorvelFxStrip::paint (juce::Graphics& g)
 {
-    const juce::Image image = artwork ? artwork() : juce::Image();
-    const auto origin = canvasOrigin ? canvasOrigin() : juce::Point<int>();
+    const auto dimmed = backdrop ? backdrop (g) : Backdrop();
     for (int i = 0; i < 6; ++i)
     {
         const auto r = rowBounds (i);
@@ -78,12 +76,14 @@ void QuorvelFxStrip::paint (juce::Graphics& g)
         {
             juce::Path clip;
             clip.addRoundedRectangle (r.toFloat(), 6.0f);
-            if (image.isValid())
+            if (dimmed.image.isValid())
             {
                 const juce::Graphics::ScopedSaveState state (g);
                 g.reduceClipRegion (clip);
                 g.setOpacity (1.0f); // an image is drawn at the alpha of the colour set last
-                g.drawImageAt (image, origin.x - getX(), origin.y - getY());
+                // Copied pixel for pixel, never resampled.
+                g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+                g.drawImageTransformed (dimmed.image, dimmed.placement);
             }
             else
             {

@@ -40,8 +40,15 @@ public:
 
     std::function<void (int)> onToggle;
     std::function<void (int)> onOpen;
-    std::function<juce::Image()> artwork;
-    std::function<juce::Point<int>()> canvasOrigin;
+    /** The dimmed background and where it goes: `placement` takes its pixels into
+        the strip's coordinates (a whole-pixel move in the device's pixels). */
+    struct Backdrop
+    {
+        juce::Image image;
+        juce::AffineTransform placement;
+    };
+    /** The backdrop for a paint in the given context. */
+    std::function<Backdrop (juce::Graphics&)> backdrop;
     QuorvelAudioProcessor& processor;
     std::function<int()> channel;
     int selectedEffect = -1;

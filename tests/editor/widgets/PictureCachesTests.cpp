@@ -7,6 +7,7 @@
 #include "support/WaveViewRig.h"
 
 #include <functional>
+#include <vector>
 
 using namespace lumbrant::test;
 
@@ -22,14 +23,14 @@ struct PictureRig
     QuorvelAudioProcessorEditor* editor = nullptr;
     std::unique_ptr<TestWindow> window;
 
-    PictureRig()
+    explicit PictureRig (int width = QuorvelAudioProcessorEditor::startWidth,
+                         int height = QuorvelAudioProcessorEditor::startHeight)
     {
         installLoop (processor, 0, 2, "row zero");
         installLoop (processor, 5, 4, "row one", 0.3);
         created.reset (processor.createEditorIfNeeded());
         editor = dynamic_cast<QuorvelAudioProcessorEditor*> (created.get());
-        lumbrant::snapshot::resizeAsHost (*editor, QuorvelAudioProcessorEditor::startWidth,
-                                          QuorvelAudioProcessorEditor::startHeight);
+        lumbrant::snapshot::resizeAsHost (*editor, width, height);
         window = std::make_unique<TestWindow> (*editor, editor->getWidth(), editor->getHeight());
         tick (3);
     }
@@ -76,6 +77,7 @@ struct PictureRig
         for (juce::Button* b : buttons())
             b->setState (juce::Button::buttonNormal);
         editor->row (0).muteToggle.setToggleState (false, juce::dontSendNotification);
+        editor->generatorMascot = {};
         tick();
         editor->reloadActiveView();
     }
@@ -143,6 +145,61 @@ Difference compare (const juce::Image& through, const juce::Image& direct, int t
         }
     return d;
 }
+
+struct Case
+{
+    const char* name;
+    std::function<juce::Rectangle<int>()> setUp; // sets the state, gives the area to compare
+};
+
+/** Every case painted through the window's pictures and with them off, at
+    display scales 1, 1.5 and 2, over a translucent colour left set. */
+void expectSamePixels (PictureRig& rig, const std::vector<Case>& cases)
+{
+    // Anti-aliasing: a path drawn at another whole-pixel offset (a picture is drawn
+    // at its own origin, the window at the widget's place) is flattened with other
+    // float roundings, and an edge pixel here and there comes out a few levels
+    // off; drawing directly one pixel further along does the same. So a handful
+    // of pixels may pass the tolerance, never by more than three times it. A
+    // picture that is blurred, shifted or faded differs over hundreds of pixels.
+    const int tolerance = 8, edgePixels = 8;
+    for (const auto& c : cases)
+    {
+        rig.reset();
+        const auto area = c.setUp();
+        // From scale 1 up: a picture kept from a paint at one scale must not stand
+        // in for another.
+        for (const float scale : { 1.0f, 1.5f, 2.0f })
+        {
+            const auto through = paintArea (rig.e(), area, scale, true);
+            const auto direct = paintArea (rig.e(), area, scale, false);
+            const auto d = compare (through, direct, tolerance);
+            EXPECT_TRUE (d.pixels <= edgePixels && d.beyondEdge == 0) << c.name << " at " << scale << ": " << d.pixels << " of "
+                                    << through.getWidth() * through.getHeight() << " pixels differ, worst at "
+                                    << d.at.toString() << ": " << d.through.toDisplayString (false) << " through the pictures, "
+                                    << d.direct.toDisplayString (false) << " drawn directly";
+        }
+    }
+}
+
+/** The effect strip with every effect but one off: five rows show the dimmed artwork. */
+juce::Rectangle<int> dimmedRow (PictureRig& rig)
+{
+    auto record = rig.processor.getChannelFx (rig.lane (0), 1);
+    record.on = true;
+    rig.processor.setChannelFx (rig.lane (0), 1, record);
+    rig.e().fxStrip.refresh();
+    return evenly (rig.areaOf (rig.e().fxStrip));
+}
+
+/** The lower figure a few frames into the hammer's swing and its burst. */
+juce::Rectangle<int> figureMoving (PictureRig& rig)
+{
+    rig.e().generatorMascot.kick (1.0f);
+    rig.tick (4);
+    EXPECT_FALSE (rig.e().generatorMascot.atRest());
+    return evenly (rig.e().designToPixels ({ 0.0f, 640.0f, 230.0f, 258.0f }));
+}
 } // namespace
 
 TEST (PictureCaches, EveryKeptPictureShowsWhatDrawingDirectlyShowsAtEveryScale)
@@ -169,12 +226,7 @@ TEST (PictureCaches, EveryKeptPictureShowsWhatDrawingDirectlyShowsAtEveryScale)
         return evenly (rig.areaOf (b));
     };
 
-    struct Case
-    {
-        const char* name;
-        std::function<juce::Rectangle<int>()> setUp; // sets the state, gives the area to compare
-    };
-    const Case cases[] = {
+    const std::vector<Case> cases {
         { "fade knobs at 0", [&] { return knobs(); } },
         { "fade knobs at 0.2, breathing", [&] { fades (0.2, 0.2); return knobs(); } },
         { "fade knobs at 0.49, breathing", [&] { fades (0.49, 0.49); return knobs(); } },
@@ -249,39 +301,28 @@ TEST (PictureCaches, EveryKeptPictureShowsWhatDrawingDirectlyShowsAtEveryScale)
         { "equaliser panel and curves", [&] { return evenly (rig.areaOf (e.eqPanel)); } },
         { "transient and sidechain panels",
           [&] { return evenly (rig.areaOf (e.transientPanel).getUnion (rig.areaOf (e.pumpPanel))); } },
-        { "effect strip, a dimmed row",
-          [&]
-          {
-              auto record = rig.processor.getChannelFx (rig.lane (0), 1);
-              record.on = true;
-              rig.processor.setChannelFx (rig.lane (0), 1, record);
-              e.fxStrip.refresh();
-              return evenly (rig.areaOf (e.fxStrip));
-          } },
+        { "effect strip, a dimmed row", [&] { return dimmedRow (rig); } },
+        { "the artwork and a figure at rest", [&] { return evenly (e.designToPixels ({ 1500.0f, 130.0f, 252.0f, 240.0f })); } },
+        { "a figure in motion", [&] { return figureMoving (rig); } },
     };
 
-    // Anti-aliasing: a path drawn at another whole-pixel offset (a picture is drawn
-    // at its own origin, the window at the widget's place) is flattened with other
-    // float roundings, and an edge pixel here and there comes out a few levels
-    // off; drawing directly one pixel further along does the same. So a handful
-    // of pixels may pass the tolerance, never by more than three times it. A
-    // picture that is blurred, shifted or faded differs over hundreds of pixels.
-    const int tolerance = 8, edgePixels = 8;
-    for (const auto& c : cases)
-    {
-        rig.reset();
-        const auto area = c.setUp();
-        // From scale 1 up: a picture kept from a paint at one scale must not stand
-        // in for another.
-        for (const float scale : { 1.0f, 1.5f, 2.0f })
-        {
-            const auto through = paintArea (e, area, scale, true);
-            const auto direct = paintArea (e, area, scale, false);
-            const auto d = compare (through, direct, tolerance);
-            EXPECT_TRUE (d.pixels <= edgePixels && d.beyondEdge == 0) << c.name << " at " << scale << ": " << d.pixels << " of "
-                                    << through.getWidth() * through.getHeight() << " pixels differ, worst at "
-                                    << d.at.toString() << ": " << d.through.toDisplayString (false) << " through the pictures, "
-                                    << d.direct.toDisplayString (false) << " drawn directly";
-        }
-    }
+    expectSamePixels (rig, cases);
+}
+
+TEST (PictureCaches, TheArtworkAtADisplayScaleIsAPictureOfItsOwnWhereverTheCanvasFalls)
+{
+    // A window wider than the design's shape centres the canvas at an odd
+    // window pixel: at a display scale of 1.5 the artwork's corner falls
+    // halfway into a device pixel.
+    PictureRig rig (QuorvelAudioProcessorEditor::startWidth + 67, QuorvelAudioProcessorEditor::startHeight);
+    ASSERT_TRUE (rig.window->isReady());
+    auto& e = rig.e();
+    ASSERT_EQ (e.stripCanvasOrigin().x % 2, 1);
+    const std::vector<Case> cases {
+        { "the artwork and a figure at rest", [&] { return evenly (e.designToPixels ({ 1500.0f, 130.0f, 252.0f, 240.0f })); } },
+        { "a figure in motion", [&] { return figureMoving (rig); } },
+        { "effect strip, a dimmed row", [&] { return dimmedRow (rig); } },
+        { "a strip over the artwork", [&] { return evenly (e.designToPixels ({ 360.0f, 147.0f, 856.0f, 52.0f })); } },
+    };
+    expectSamePixels (rig, cases);
 }

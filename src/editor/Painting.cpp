@@ -112,9 +112,13 @@ juce::Image sectionOfBacking (juce::Image& backing, juce::Point<int> size)
     return backing.getClippedImage ({ 0, 0, size.x, size.y });
 }
 
+/** The most pixels an artwork picture in device pixels may have. */
+constexpr double largestArtworkPicture = 50.0e6;
+
 /** The pixels of the artwork's picture for an artwork of `size` placed at
     `device`: a whole pixel more where its corner falls within one, so the
     picture starts on the device's grid, as the window's pixels do. */
+
 juce::Rectangle<int> pictureBounds (juce::Point<int> size, const QuorvelDevicePixels& device)
 {
     return { size.x + (device.fraction.x > 0.0f ? 1 : 0), size.y + (device.fraction.y > 0.0f ? 1 : 0) };
@@ -202,6 +206,11 @@ const juce::Image& QuorvelAudioProcessorEditor::artworkPictureFor (const Quorvel
         return artworkDeviceCache;
     const auto bounds = pictureBounds (size, device);
     artworkDeviceCache = {}; // the old one is let go before the new one is made
+    dimmedArtwork = {};
+    // A picture past about 150 MB (the largest window on a display of scale 2
+    // or more) is not kept: the artwork is drawn directly instead.
+    if ((double) bounds.getWidth() * (double) bounds.getHeight() > largestArtworkPicture)
+        return artworkDeviceCache;
     artworkDeviceCache = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false,
                                       juce::SoftwareImageType());
     if (device.fraction.isOrigin() && artworkImage.isRGB())
@@ -218,18 +227,18 @@ const juce::Image& QuorvelAudioProcessorEditor::artworkPictureFor (const Quorvel
     }
     artworkDeviceFor = device;
     artworkDeviceSize = size;
-    dimmedArtwork = {}; // made again from this picture
     return artworkDeviceCache;
 }
 
 QuorvelFxStrip::Backdrop QuorvelAudioProcessorEditor::dimmedBackdrop (juce::Graphics& g)
 {
     const auto device = artworkDevicePixels (g);
-    const bool kept = QuorvelPictureCaches::kept();
-    const auto& picture = kept ? artworkPictureFor (device) : artworkCache;
-    if (! kept || dimmedFor != device)
+    const juce::Image* picture = QuorvelPictureCaches::kept() ? &artworkPictureFor (device) : nullptr;
+    if (picture != nullptr && ! picture->isValid())
+        picture = nullptr;
+    if (picture == nullptr || dimmedFor != device)
         dimmedArtwork = {}; // made again for this paint
-    if (! dimmedArtwork.isValid() && picture.isValid())
+    if (! dimmedArtwork.isValid() && artworkImage.isValid())
     {
         // The area in the picture's pixels: where the device is one to one, the
         // canvas pixels themselves.
@@ -237,8 +246,8 @@ QuorvelFxStrip::Backdrop QuorvelAudioProcessorEditor::dimmedBackdrop (juce::Grap
         dimmedPixels = area.getIntersection (pictureBounds (artworkSizeIn (device), device));
         if (! dimmedPixels.isEmpty())
         {
-            if (kept)
-                dimmedArtwork = dimmedCopy (picture.getClippedImage (dimmedPixels));
+            if (picture != nullptr)
+                dimmedArtwork = dimmedCopy (picture->getClippedImage (dimmedPixels));
             else
             {
                 juce::Image drawn (juce::Image::RGB, dimmedPixels.getWidth(), dimmedPixels.getHeight(), false,

@@ -10,6 +10,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "library/RenderDebounce.h"
 #include "processor/LaneAccess.h"
 
 #include <algorithm>
@@ -20,8 +21,8 @@ namespace
 {
 constexpr auto passLength = std::chrono::milliseconds (350); // longest wait of one pass
 constexpr int stablePassesLimit = 1000;
-constexpr double steadyBpm = 0.01;      // beats per minute
-constexpr float steadySwing = 0.005f;
+using QuorvelRenderDebounce::steadyBpm;
+using QuorvelRenderDebounce::steadySwing;
 constexpr double rerenderBpm = 0.01;    // beats per minute from the last render asked for
 constexpr float rerenderSwing = 0.01f;
 } // namespace

@@ -15,6 +15,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "library/RenderDebounce.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -22,8 +24,8 @@ namespace
 {
 // The worker's debounce bands: a smaller move asks for no render in real time
 // either (the pass itself decides which loops are due).
-constexpr double steadyBpm = 0.01;     // beats per minute
-constexpr float steadySwing = 0.005f;
+using QuorvelRenderDebounce::steadyBpm;
+using QuorvelRenderDebounce::steadySwing;
 } // namespace
 
 void QuorvelAudioProcessor::awaitLoopRenders()

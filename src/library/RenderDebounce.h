@@ -1,0 +1,11 @@
+#pragma once
+
+// How far the host tempo and the swing may move and still count as holding:
+// the generation worker re-renders the loops once both hold within these
+// bands, and an offline block asks for a render only for a larger move.
+
+namespace QuorvelRenderDebounce
+{
+constexpr double steadyBpm = 0.01; // beats per minute
+constexpr float steadySwing = 0.005f;
+} // namespace QuorvelRenderDebounce

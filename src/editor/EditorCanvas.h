@@ -63,11 +63,12 @@ struct EditorCanvas
         the effect strip's dimmed copy of the artwork both start. */
     juce::Point<int> integerOrigin() const noexcept { return { (int) originX, (int) originY }; }
 
-    /** The artwork's size at this scale, each side rounded and at least 1. */
-    juce::Point<int> artworkSize() const noexcept
+    /** The artwork's size at this scale, each side rounded and at least 1: in
+        canvas pixels, or in device pixels `deviceScale` times finer. */
+    juce::Point<int> artworkSize (float deviceScale = 1.0f) const noexcept
     {
-        return { std::max (1, juce::roundToInt (designWidth * scale)),
-                 std::max (1, juce::roundToInt (designHeight * scale)) };
+        const float s = scale * deviceScale;
+        return { std::max (1, juce::roundToInt (designWidth * s)), std::max (1, juce::roundToInt (designHeight * s)) };
     }
 
     float scale = 1.0f;

@@ -118,7 +118,6 @@ constexpr double largestArtworkPicture = 50.0e6;
 /** The pixels of the artwork's picture for an artwork of `size` placed at
     `device`: a whole pixel more where its corner falls within one, so the
     picture starts on the device's grid, as the window's pixels do. */
-
 juce::Rectangle<int> pictureBounds (juce::Point<int> size, const QuorvelDevicePixels& device)
 {
     return { size.x + (device.fraction.x > 0.0f ? 1 : 0), size.y + (device.fraction.y > 0.0f ? 1 : 0) };
@@ -171,13 +170,7 @@ QuorvelDevicePixels QuorvelAudioProcessorEditor::artworkDevicePixels (juce::Grap
 
 juce::Point<int> QuorvelAudioProcessorEditor::artworkSizeIn (const QuorvelDevicePixels& device) const
 {
-    const EditorCanvas canvas (getWidth(), getHeight());
-    if (device.oneToOne())
-        return canvas.artworkSize();
-    // Rounded as the canvas's own size is, in the finer pixels.
-    const float s = canvas.scale * device.scale;
-    return { std::max (1, juce::roundToInt (EditorCanvas::designWidth * s)),
-             std::max (1, juce::roundToInt (EditorCanvas::designHeight * s)) };
+    return EditorCanvas (getWidth(), getHeight()).artworkSize (device.scale);
 }
 
 void QuorvelAudioProcessorEditor::drawArtworkDirectly (juce::Graphics& g, const QuorvelDevicePixels& device)
@@ -197,20 +190,22 @@ void QuorvelAudioProcessorEditor::drawArtworkDirectly (juce::Graphics& g, const 
     }
 }
 
-const juce::Image& QuorvelAudioProcessorEditor::artworkPictureFor (const QuorvelDevicePixels& device)
+const juce::Image* QuorvelAudioProcessorEditor::artworkPictureFor (const QuorvelDevicePixels& device)
 {
+    if (! QuorvelPictureCaches::kept())
+        return nullptr;
     if (device.oneToOne() || ! artworkImage.isValid())
-        return artworkCache;
+        return artworkCache.isValid() ? &artworkCache : nullptr;
     const auto size = artworkSizeIn (device);
     if (artworkDeviceCache.isValid() && artworkDeviceFor == device && artworkDeviceSize == size)
-        return artworkDeviceCache;
+        return &artworkDeviceCache;
     const auto bounds = pictureBounds (size, device);
     artworkDeviceCache = {}; // the old one is let go before the new one is made
     dimmedArtwork = {};
     // A picture past about 150 MB (the largest window on a display of scale 2
     // or more) is not kept: the artwork is drawn directly instead.
     if ((double) bounds.getWidth() * (double) bounds.getHeight() > largestArtworkPicture)
-        return artworkDeviceCache;
+        return nullptr;
     artworkDeviceCache = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false,
                                       juce::SoftwareImageType());
     if (device.fraction.isOrigin() && artworkImage.isRGB())
@@ -227,15 +222,13 @@ const juce::Image& QuorvelAudioProcessorEditor::artworkPictureFor (const Quorvel
     }
     artworkDeviceFor = device;
     artworkDeviceSize = size;
-    return artworkDeviceCache;
+    return &artworkDeviceCache;
 }
 
 QuorvelFxStrip::Backdrop QuorvelAudioProcessorEditor::dimmedBackdrop (juce::Graphics& g)
 {
     const auto device = artworkDevicePixels (g);
-    const juce::Image* picture = QuorvelPictureCaches::kept() ? &artworkPictureFor (device) : nullptr;
-    if (picture != nullptr && ! picture->isValid())
-        picture = nullptr;
+    const auto* picture = artworkPictureFor (device);
     if (picture == nullptr || dimmedFor != device)
         dimmedArtwork = {}; // made again for this paint
     if (! dimmedArtwork.isValid() && artworkImage.isValid())
@@ -286,10 +279,7 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
     // where they are one to one, else a picture made in device pixels, so a
     // display scale never stretches it.
     const auto device = artworkDevicePixels (g);
-    const bool kept = QuorvelPictureCaches::kept();
-    const juce::Image* picture = blit && kept ? &artworkPictureFor (device) : nullptr;
-    if (picture != nullptr && ! picture->isValid())
-        picture = nullptr;
+    const auto* picture = blit ? artworkPictureFor (device) : nullptr;
     // A strip the clip reaches has its opaque picture copied over the artwork
     // beneath it (StripPicture.h): the fill and the artwork copy leave it out.
     juce::RectangleList<int> copiedStrips;
@@ -335,7 +325,6 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
         // every pixel. A band's copy is a plain row copy within the band's lines,
         // in device pixels a whole-pixel move.
         const juce::Graphics::ScopedSaveState saved (g);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
         for (const auto& part : copiedStrips)
             g.excludeClipRegion (part);
         const auto out = device.outOfPicture ({});
@@ -346,14 +335,10 @@ void QuorvelAudioProcessorEditor::paint (juce::Graphics& g)
         {
             const juce::Rectangle<int> band (reach.getX(), y, reach.getWidth(),
                                              std::min (bandHeight, picture->getHeight() - y));
-            if (device.oneToOne())
-            {
-                if (g.clipRegionIntersects (band))
-                    g.drawImageAt (picture->getClippedImage (band), band.getX(), band.getY());
-            }
-            else if (g.clipRegionIntersects (band.toFloat().transformedBy (out).getSmallestIntegerContainer()))
-                g.drawImageTransformed (picture->getClippedImage (band),
-                                        juce::AffineTransform::translation (band.getPosition().toFloat()).followedBy (out));
+            // The band is a picture of its own whose pixels start band.getPosition()
+            // device pixels into the whole one.
+            if (g.clipRegionIntersects (band.toFloat().transformedBy (out).getSmallestIntegerContainer()))
+                device.blit (g, picture->getClippedImage (band), band.getPosition().toFloat() / device.scale);
         }
     }
     else if (blit)

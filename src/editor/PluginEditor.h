@@ -299,8 +299,9 @@ public:
         the artwork's picture at `device`: what its kept picture must equal. */
     void drawArtworkDirectly (juce::Graphics& g, const QuorvelDevicePixels& device);
     /** The kept picture of the artwork for `device` (the canvas cache where pixels
-        are one to one), made if it is not; invalid when there is no artwork. */
-    const juce::Image& artworkPictureFor (const QuorvelDevicePixels& device);
+        are one to one), made if it is not; null when pictures are not kept or none
+        is (no artwork, or one too large to keep): the artwork is drawn directly. */
+    const juce::Image* artworkPictureFor (const QuorvelDevicePixels& device);
     std::array<float, 9> rowLevel {}, rowGlow {};
     float glowPhase = 0.0f;
     QuorvelRubberHose::RubberHoseAnimationEngine characterEngine;

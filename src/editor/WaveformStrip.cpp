@@ -402,16 +402,9 @@ void QuorvelAudioProcessorEditor::paintWaveformStrip (juce::Graphics& g, int r, 
         auto& picture = stripPictures[(size_t) r].copiedNow ? stripPictures[(size_t) r]
                                                               : stripPictureNow (r, s, device, false);
         g.setOpacity (1.0f); // an image is drawn at the alpha of the colour set last
-        if (! device.oneToOne())
+        if (! picture.copiedNow) // only ever copied where the device's pixels are one to one
         {
-            // A whole-pixel translation within rounding: blitted, never resampled.
-            const juce::Graphics::ScopedSaveState blit (g);
-            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-            g.drawImageTransformed (picture.image, device.outOfPicture (area.getPosition().toFloat()));
-        }
-        else if (! picture.copiedNow)
-        {
-            g.drawImageAt (picture.image, area.getX(), area.getY());
+            device.blit (g, picture.image, area.getPosition().toFloat());
         }
         else
         {

@@ -150,7 +150,6 @@ void QuorvelAudioProcessorEditor::paintMascots (juce::Graphics& g)
     // at a display scale other than 1, device pixels.
     const auto device = artworkDevicePixels (g);
     const juce::Graphics::ScopedSaveState saved (g);
-    if (! device.oneToOne())
-        g.addTransform (device.outOfPicture ({}));
+    g.addTransform (device.outOfPicture ({}));
     drawFigures (g, mascotSprites, m, artworkScale (artworkSizeIn (device)).translated (device.fraction));
 }

@@ -55,12 +55,10 @@ void PanelBackdrop::paint (juce::Graphics& g, const juce::Component& owner, juce
         pictureAccent = accent;
         ++drawCount;
     }
-    // At full opacity (an image is drawn at the alpha of the colour set last),
-    // and never resampled: the translation is whole within rounding.
+    // At full opacity: an image is drawn at the alpha of the colour set last.
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (picture, device.outOfPicture (bounds.getTopLeft()));
+    device.blit (g, picture, bounds.getTopLeft());
 }
 } // namespace QuorvelSkin
 

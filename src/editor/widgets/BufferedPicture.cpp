@@ -54,15 +54,7 @@ void QuorvelBufferedPicture::paint (juce::Graphics& g)
     // The framework draws an image at the alpha of the colour set last: the
     // widget's own alpha, whatever the paint around it left set.
     g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
-    if (device.oneToOne())
-    {
-        g.drawImageAt (image, 0, 0);
-        return;
-    }
-    // A whole-pixel move within rounding: blitted, never resampled.
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image, device.outOfPicture ({}));
+    device.blit (g, image, {});
 }
 
 bool QuorvelBufferedPicture::invalidateAll()

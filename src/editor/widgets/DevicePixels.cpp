@@ -36,6 +36,13 @@ juce::AffineTransform QuorvelDevicePixels::intoPicture (juce::Point<float> areaC
     return juce::AffineTransform::translation (-areaCorner).scaled (scale).translated (fraction);
 }
 
+void QuorvelDevicePixels::blit (juce::Graphics& g, const juce::Image& picture, juce::Point<float> areaCorner) const
+{
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (picture, outOfPicture (areaCorner));
+}
+
 juce::AffineTransform QuorvelDevicePixels::outOfPicture (juce::Point<float> areaCorner) const noexcept
 {
     return juce::AffineTransform::translation (-fraction).scaled (1.0f / scale).translated (areaCorner);

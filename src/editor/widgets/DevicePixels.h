@@ -35,6 +35,11 @@ struct QuorvelDevicePixels
     /** The inverse: the picture's pixels back onto the area in that context. */
     juce::AffineTransform outOfPicture (juce::Point<float> areaCorner) const noexcept;
 
+    /** Draws `picture`, made here for the area whose corner is `areaCorner` in
+        `g`: a whole-pixel move within rounding, so it is copied, never resampled.
+        At the alpha of the colour set last in `g`, as every image is. */
+    void blit (juce::Graphics& g, const juce::Image& picture, juce::Point<float> areaCorner) const;
+
     bool operator== (const QuorvelDevicePixels& o) const noexcept { return scale == o.scale && fraction == o.fraction; }
     bool operator!= (const QuorvelDevicePixels& o) const noexcept { return ! operator== (o); }
 };

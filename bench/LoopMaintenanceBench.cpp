@@ -1,6 +1,9 @@
-// The loop re-render pass after a host tempo change: nine 4-bar stereo loops at
+// The loop re-render pass after a host tempo change: nine stereo loops at
 // 44.1 kHz re-rendered, their edits replayed, armed and published (run it pinned
-// to two cores: taskset -c 0,1). And the replay of a 200-op edit log on a 16 s
+// to two cores: taskset -c 0,1). Argument 0 puts a 4-bar kit loop whose first
+// render sits on the grid on every lane; argument 1 puts a loop whose first render
+// misses the grid on the five percussive lanes, whose re-renders then take the
+// percussive retry, as their loads do. And the replay of a 200-op edit log on a 16 s
 // stereo loop, with the most stage buffers it held alive at once.
 
 #include "processor/EditLog.h"
@@ -8,6 +11,7 @@
 #include "support/EditFixtures.h"
 #include "support/LoopFixtures.h"
 #include "support/PlaybackRig.h"
+#include "support/SignalMakers.h"
 #include "support/StretchSignals.h"
 
 #include <benchmark/benchmark.h>
@@ -24,9 +28,13 @@ void BM_RerenderNineLoopsAfterTempoChange (benchmark::State& state)
     processor->hostBpm = 120.0;
     processor->hostTempoKnown = true;
     const auto kit = stretch::makeHitLoop (120.0, 4, rate, 2, 6.0, stretch::HitSound::kit);
+    const auto laidBack = toStereo (laidBackPercLoop (120.0, rate));
+    const bool retries = state.range (0) == 1;
     for (int lane = 0; lane < QuorvelAudioProcessor::laneCount; ++lane)
     {
-        const auto prepared = preparedLoop (kit.channels, rate, 4, 120.0, "kit loop.wav");
+        const bool percussive = (lane >= 1 && lane <= 4) || lane == 8; // lane 8 is the top loop
+        const auto prepared = retries && percussive ? preparedLoop (laidBack, rate, 2, 120.0, "perc loop.wav")
+                                                    : preparedLoop (kit.channels, rate, 4, 120.0, "kit loop.wav");
         const juce::ScopedLock lock (processor->getLaneLock());
         processor->commitPrepared (lane, prepared, nullptr, 0.0, 0.0);
     }
@@ -45,6 +53,7 @@ void BM_RerenderNineLoopsAfterTempoChange (benchmark::State& state)
         if (lane.loopRenderedBpm == processor->hostBpm.load())
             ++rendered;
     state.counters["lanesRendered"] = rendered;
+    state.SetLabel (retries ? "percussive lanes retry" : "kit loops");
 }
 
 /** A lane holding a 16 s stereo loop and `ops`, as the histories leave them. */
@@ -114,7 +123,7 @@ void BM_ReplayTwoHundredMixedOps (benchmark::State& state)
     replayBench (state, laneWithLog (ops, 16));
 }
 
-BENCHMARK (BM_RerenderNineLoopsAfterTempoChange)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (4);
+BENCHMARK (BM_RerenderNineLoopsAfterTempoChange)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (4);
 BENCHMARK (BM_ReplayTwoHundredGainPresses)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_ReplayTwoHundredMixedOps)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -2,11 +2,14 @@
 // 124 BPM each, bounced at 110): what the first block pays for the renders of a
 // session restored before the host told its tempo, the speed of eight bars
 // against real time, and the wait one change of tempo, key or swing costs the
-// bounce (the render time of the loops it changes). Run it pinned to two cores
+// bounce (the render time of the loops it changes). The second argument 1 puts a
+// loop whose first render misses the grid on the five percussive lanes: their
+// renders then take the percussive retry. Run it pinned to two cores
 // (taskset -c 0,1) for the figures of a small machine.
 
 #include "common/GrooveLoops.h"
 #include "processor/PluginProcessor.h"
+#include "support/LoopFixtures.h"
 #include "support/PlaybackRig.h"
 #include "support/StateFixtures.h"
 #include "support/TempHome.h"
@@ -29,35 +32,46 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
-/** The state of a processor whose nine lanes each hold a loop, saved once. */
-const juce::MemoryBlock& nineLoopState()
+/** The state of a processor whose nine lanes each hold a loop, saved once;
+    with `retries`, the percussive lanes' loops need the percussive retry. */
+juce::MemoryBlock makeNineLoopState (bool retries)
 {
-    static const juce::MemoryBlock state = []
+    using lumbrant::groove::GrooveSound;
+    const GrooveSound sounds[] = { GrooveSound::kick, GrooveSound::clap, GrooveSound::hat,
+                                   GrooveSound::perc, GrooveSound::perc, GrooveSound::bass,
+                                   GrooveSound::synth, GrooveSound::vocal, GrooveSound::topLoop };
+    const auto folder = freshFolder ("bounce-loops");
+    auto processor = quietProcessor();
+    for (int lane = 0; lane < QuorvelAudioProcessor::laneCount; ++lane)
     {
-        using lumbrant::groove::GrooveSound;
-        const GrooveSound sounds[] = { GrooveSound::kick, GrooveSound::clap, GrooveSound::hat,
-                                       GrooveSound::perc, GrooveSound::perc, GrooveSound::bass,
-                                       GrooveSound::synth, GrooveSound::vocal, GrooveSound::topLoop };
-        const auto folder = freshFolder ("bounce-loops");
-        auto processor = quietProcessor();
-        for (int lane = 0; lane < QuorvelAudioProcessor::laneCount; ++lane)
-        {
-            const auto file = folder.getChildFile ("Loop " + juce::String (lane) + " 124bpm.wav");
-            lumbrant::groove::writeStereoLoop (file, lumbrant::groove::grooveLoop (sounds[lane], 124.0, 2, rate, lane), rate);
-            processor->loadSample (lane, file);
-        }
-        return savedState (*processor);
-    }();
-    return state;
+        const auto file = folder.getChildFile ("Loop " + juce::String (lane) + " 124bpm.wav");
+        const bool percussive = (lane >= 1 && lane <= 4) || lane == 8; // lane 8 is the top loop
+        const auto loop = retries && percussive ? laidBackPercLoop (124.0, rate)
+                                                : lumbrant::groove::grooveLoop (sounds[lane], 124.0, 2, rate, lane);
+        lumbrant::groove::writeStereoLoop (file, loop, rate);
+        processor->loadSample (lane, file);
+    }
+    return savedState (*processor);
+}
+
+const juce::MemoryBlock& nineLoopState (bool retries)
+{
+    if (retries)
+    {
+        static const juce::MemoryBlock retrying = makeNineLoopState (true);
+        return retrying;
+    }
+    static const juce::MemoryBlock plain = makeNineLoopState (false);
+    return plain;
 }
 
 /** A processor that has just restored the groove, as a host that opens a session,
     set to render offline. */
-std::unique_ptr<QuorvelAudioProcessor> openedSession()
+std::unique_ptr<QuorvelAudioProcessor> openedSession (bool retries)
 {
     auto processor = quietProcessor();
     processor->setNonRealtime (true);
-    restoreState (*processor, nineLoopState());
+    restoreState (*processor, nineLoopState (retries));
     return processor;
 }
 
@@ -66,9 +80,10 @@ void BM_OfflineBounceOfEightBars (benchmark::State& state)
     const ScopedTempHome home; // the processor's data folder is a temporary one
     const int frames = (int) (8 * 4 * 60.0 / bounceBpm * rate);
     double firstBlockMs = 0.0, factor = 0.0;
+    const bool retries = state.range (0) == 1;
     for (auto _ : state)
     {
-        auto processor = openedSession();
+        auto processor = openedSession (retries);
         HostRun host (*processor, rate, bounceBpm, 2, block);
         const auto start = Clock::now();
         host.process (block);
@@ -82,6 +97,7 @@ void BM_OfflineBounceOfEightBars (benchmark::State& state)
     }
     state.counters["firstBlockMs"] = firstBlockMs;
     state.counters["timesRealTime"] = factor;
+    state.SetLabel (retries ? "percussive lanes retry" : "groove loops");
 }
 
 /** The block that follows one change, in a bounce whose loops are rendered. */
@@ -89,7 +105,8 @@ void BM_OfflineWaitForOneChange (benchmark::State& state)
 {
     const ScopedTempHome home;
     const int kind = (int) state.range (0);
-    auto processor = openedSession();
+    const bool retries = state.range (1) == 1;
+    auto processor = openedSession (retries);
     HostRun host (*processor, rate, bounceBpm, 2, block);
     for (int i = 0; i < 8; ++i)
         host.process (block);
@@ -109,10 +126,11 @@ void BM_OfflineWaitForOneChange (benchmark::State& state)
         state.SetIterationTime (secondsSince (start));
         host.process (block); // a held tempo: a ramp is not waited for
     }
-    state.SetLabel (kind == 0 ? "tempo" : kind == 1 ? "key (the melodic lanes)" : "swing");
+    const juce::String what = kind == 0 ? "tempo" : kind == 1 ? "key (the melodic lanes)" : "swing";
+    state.SetLabel ((what + (retries ? ", percussive lanes retry" : ", groove loops")).toStdString());
     processor->setPlayHead (nullptr);
 }
 
-BENCHMARK (BM_OfflineBounceOfEightBars)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
-BENCHMARK (BM_OfflineWaitForOneChange)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
+BENCHMARK (BM_OfflineBounceOfEightBars)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
+BENCHMARK (BM_OfflineWaitForOneChange)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
 } // namespace

@@ -2,7 +2,10 @@
 // one semitone shift (tune plus key shift) and one swing. When any of them moves
 // later, the generation worker renders the lane again from its unrendered source,
 // replays the lane's logged waveform edits onto the new render and arms it to
-// crossfade in at the next sync entry point.
+// crossfade in at the next sync entry point. A re-render is the render a load of
+// the same source for the same tempo, shift and swing makes, sample for sample:
+// the same inputs, the lane's percussive measures included, so a loop sounds the
+// same whether it was loaded, generated, restored or re-rendered.
 //
 // Threads: maintainLoopRender runs on the generation worker only, entered with no
 // lock held. It holds `laneLock` to test a lane and again to install its render;
@@ -14,6 +17,7 @@
 #include "analysis/AbortFlag.h"
 #include "analysis/Tempo.h"
 #include "analysis/TransposeLoop.h"
+#include "library/SampleCategory.h"
 #include "processor/EditLog.h"
 #include "processor/LaneAccess.h"
 
@@ -88,6 +92,7 @@ void QuorvelAudioProcessor::maintainLoopRender()
         PreparedPtr source;
         int32_t serial = 0;
         double rate = 44100.0, fileBpm = 0.0, target = 0.0, semis = 0.0;
+        bool percussive = false;
         {
             const juce::ScopedLock lock (laneLock);
             if (! loopRenderDueUnderLock (i))
@@ -99,10 +104,12 @@ void QuorvelAudioProcessor::maintainLoopRender()
             fileBpm = l.fileBpm;
             target = renderTarget (l, hostBpm.load(), hostTempoKnown.load());
             semis = renderSemis (l);
+            percussive = SampleCategory::isPercussive (QuorvelLaneAccess::effectiveCategory (l, i));
         }
 
         const float s = usableSwing (swing.load());
-        auto render = QuorvelLoopRender::transposeLoop (*source->buffer, semis, fileBpm, target, rate, nullptr, s, false);
+        auto render = QuorvelLoopRender::transposeLoop (*source->buffer, semis, fileBpm, target, rate, nullptr, s,
+                                                        percussive);
 
         // A render the abort flag stopped gave nothing usable: the lane keeps what
         // it plays, and the work is asked for again.

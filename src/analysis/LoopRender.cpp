@@ -16,6 +16,7 @@
 #include "analysis/TransposeLoop.h"
 #include "export/BorrowedStream.h"
 #include "library/FileReplace.h"
+#include "library/SampleCategory.h"
 #include "processor/LaneAccess.h"
 #include "processor/PluginProcessor.h"
 
@@ -129,7 +130,7 @@ QuorvelAudioProcessor::BufferPtr QuorvelAudioProcessor::renderLoopForGenerate (i
 
     QuorvelLoopRender::resetLoopRenderDiagnostics();
     double alignMs = 0.0;
-    const bool percussive = (effectiveCategory >= 1 && effectiveCategory <= 4) || effectiveCategory == 9;
+    const bool percussive = SampleCategory::isPercussive (effectiveCategory);
 
     // A prefetch renders for the swing of the generate it prepares; every other
     // render (a user's load, a restore) uses the swing in force.

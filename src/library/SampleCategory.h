@@ -42,6 +42,9 @@ constexpr bool isCategory (int code) noexcept { return code >= kick && code <= t
 constexpr bool isSubCode (int code) noexcept { return code >= firstSubCode && code <= lastSubCode; }
 /** Bass, synth and vocal: the categories that carry a key and follow the target key. */
 constexpr bool isMelodic (int code) noexcept { return code >= bass && code <= vocal; }
+/** Clap, hi-hat, perc, perc 2 and top loop: the categories whose loop renders are
+    measured on the clicks of their hits, and warped again when they miss the grid. */
+constexpr bool isPercussive (int code) noexcept { return (code >= clap && code <= perc2) || code == topLoop; }
 
 /** The name the library report prints for a code 0..15 ("KICK" .. "RISER / IMPACT");
     an empty text for any other code. */

@@ -1,6 +1,7 @@
 #include "support/LoopFixtures.h"
 
 #include "analysis/MonoMix.h"
+#include "support/SignalMakers.h"
 #include "support/StretchSignals.h"
 
 #include <algorithm>
@@ -36,6 +37,25 @@ QuorvelAudioProcessor::PreparedSample preparedLoop (const std::vector<std::vecto
     prepared.path = "/loops/" + name;
     QuorvelAudioProcessor::buildWaveformCache (*prepared.buffer, prepared.waveMin, prepared.waveMax);
     return prepared;
+}
+
+std::vector<float> laidBackPercLoop (double bpm, double sampleRate)
+{
+    constexpr int bars = 2;
+    const double jitterMs[] = { 1.2, -1.0, 0.6, -1.4, 1.0, -0.5, 1.4, -1.2 };
+    LoopSpec shape;
+    shape.bpm = bpm;
+    shape.bars = bars;
+    shape.sampleRate = sampleRate;
+    const double sixteenth = 15.0 / bpm; // seconds
+    std::vector<double> times;
+    for (int bar = 0; bar < bars; ++bar)
+        for (int slot = 0; slot < 16; slot += 2)
+        {
+            const double layBack = slot >= 12 ? 0.3 * sixteenth : 0.0;
+            times.push_back (slotTime (shape, 16 * bar + slot) + jitterMs[slot / 2] / 1000.0 + layBack);
+        }
+    return clicksAt (times, bars * 240.0 / bpm, sampleRate);
 }
 
 std::vector<int> attacksOf (const std::vector<float>& mono, double sampleRate)

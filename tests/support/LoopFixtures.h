@@ -22,6 +22,14 @@ QuorvelAudioProcessor::PreparedSample preparedLoop (const std::vector<std::vecto
                                                     double sampleRate, int bars, double fileBpm,
                                                     const juce::String& name);
 
+/** A percussion loop whose first render to another tempo misses the sixteenths:
+    two bars of clicks on the eighths at bpm, each up to 1.4 ms early or late,
+    with the last two eighths of every bar laid back by 0.3 of a sixteenth. The
+    normal grid warp does not reach that far, so those hits stay late in the
+    first render (about 3 ms off on average); only the percussive retry, which
+    warps along the clicks with a wider reach, pulls them onto the grid. Mono. */
+std::vector<float> laidBackPercLoop (double bpm, double sampleRate);
+
 /** Attack positions (samples) of `mono`: where its level first reaches 15 % of
     its peak after at least 5 ms below that. */
 std::vector<int> attacksOf (const std::vector<float>& mono, double sampleRate);

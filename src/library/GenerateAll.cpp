@@ -36,6 +36,7 @@ struct Job
     QuorvelAudioProcessor::BufferPtr rendered;
     double shift = 0.0; // semitones of the render
     double tempo = 0.0; // host tempo of the render, beats per minute
+    float swing = -1.0f; // swing of the render; negative: none made
 };
 } // namespace
 
@@ -131,6 +132,7 @@ void QuorvelAudioProcessor::performGenerateAll()
             job.rendered = ready.rendered;
             job.shift = ready.renderPitch;
             job.tempo = ready.renderBpm;
+            job.swing = ready.rendered != nullptr ? ready.swing : -1.0f;
             job.lists = {};
         }
         else
@@ -185,7 +187,7 @@ void QuorvelAudioProcessor::performGenerateAll()
                     return;
             }
             if (job.rendered == nullptr && job.prepared->isLoop)
-                job.rendered = renderLoopForGenerate (i, *job.prepared, job.shift, job.tempo, true);
+                job.rendered = renderLoopForGenerate (i, *job.prepared, job.shift, job.tempo, true, -1.0f, &job.swing);
         });
 
         for (int i = 0; i < laneCount; ++i)
@@ -202,8 +204,9 @@ void QuorvelAudioProcessor::performGenerateAll()
             exclusion.addIfNotAlreadyThere (job.prepared->path);
             job.rendered = nullptr;
             job.shift = job.tempo = 0.0;
+            job.swing = -1.0f;
             if (job.prepared->isLoop)
-                job.rendered = renderLoopForGenerate (i, *job.prepared, job.shift, job.tempo, true);
+                job.rendered = renderLoopForGenerate (i, *job.prepared, job.shift, job.tempo, true, -1.0f, &job.swing);
         }
     }
 
@@ -212,7 +215,7 @@ void QuorvelAudioProcessor::performGenerateAll()
     {
         const auto& job = jobs[(size_t) i];
         if (! job.held && ! lanes[(size_t) i].hold)
-            commitGeneratedLaneUnderLock (i, job.prepared, job.rendered, job.shift, job.tempo);
+            commitGeneratedLaneUnderLock (i, job.prepared, job.rendered, job.shift, job.tempo, job.swing);
     }
     publishRender();
 
@@ -252,6 +255,7 @@ void QuorvelAudioProcessor::generateChannelInternal (int lane, bool)
     PreparedPtr prepared;
     BufferPtr rendered;
     double shift = 0.0, tempo = 0.0;
+    float renderSwing = -1.0f; // what the render was made for
 
     Prefetched ready;
     if (takePrefetch (lane, exclusion, ready))
@@ -260,8 +264,9 @@ void QuorvelAudioProcessor::generateChannelInternal (int lane, bool)
         rendered = ready.rendered;
         shift = ready.renderPitch;
         tempo = ready.renderBpm;
+        renderSwing = rendered != nullptr ? ready.swing : -1.0f;
         if (prepared != nullptr && prepared->isLoop && rendered == nullptr)
-            rendered = renderLoopForGenerate (lane, *prepared, shift, tempo, true);
+            rendered = renderLoopForGenerate (lane, *prepared, shift, tempo, true, -1.0f, &renderSwing);
     }
     else
     {
@@ -270,13 +275,13 @@ void QuorvelAudioProcessor::generateChannelInternal (int lane, bool)
         if (prepared != nullptr)
         {
             const QuorvelRaisedFlag inProgress (generateInProgress);
-            rendered = renderLoopForGenerate (lane, *prepared, shift, tempo, false);
+            rendered = renderLoopForGenerate (lane, *prepared, shift, tempo, false, -1.0f, &renderSwing);
         }
     }
 
     const juce::ScopedLock lock (laneLock);
     if (! lanes[(size_t) lane].hold)
-        commitGeneratedLaneUnderLock (lane, prepared, std::move (rendered), shift, tempo);
+        commitGeneratedLaneUnderLock (lane, prepared, std::move (rendered), shift, tempo, renderSwing);
     stepCount.store (32);
     publishRender();
 }

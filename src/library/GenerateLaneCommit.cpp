@@ -73,7 +73,7 @@ void QuorvelAudioProcessor::armVoiceUnderLock (int lane, bool enabled)
 }
 
 void QuorvelAudioProcessor::commitGeneratedLaneUnderLock (int lane, const PreparedPtr& prepared, BufferPtr rendered,
-                                                          double shift, double tempo)
+                                                          double shift, double tempo, float swing)
 {
     if (! isLane (lane))
         return;
@@ -85,7 +85,7 @@ void QuorvelAudioProcessor::commitGeneratedLaneUnderLock (int lane, const Prepar
         l.targetRoot = -1;
     }
     if (prepared != nullptr)
-        commitPrepared (lane, *prepared, std::move (rendered), shift, tempo);
+        commitPrepared (lane, *prepared, std::move (rendered), shift, tempo, swing);
     else if (laneOutsideScopeUnderLock (lane))
         clearLaneUnderLock (lane);
     else

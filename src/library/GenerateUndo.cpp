@@ -21,11 +21,6 @@
 #include <array>
 #include <cmath>
 
-namespace
-{
-constexpr double renderPitchTolerance = 0.005; // semitones
-} // namespace
-
 QuorvelAudioProcessor::GenSnapshot QuorvelAudioProcessor::captureSnapshotUnderLock() const
 {
     GenSnapshot snapshot;
@@ -215,8 +210,9 @@ void QuorvelAudioProcessor::restoreSnapshot (const GenSnapshot& entry)
 
         // The reload rendered at the key the lane had before the restore, and a
         // lane whose file stayed keeps its old render: either may now be in the
-        // wrong key until the loop re-render pass brings it over.
-        if (l.isLoop && std::abs (l.loopRenderedPitch - (l.keyShift + l.semitones)) > renderPitchTolerance)
+        // wrong key, or made for a tempo or swing that moved meanwhile, until the
+        // loop re-render pass brings it over. The pass's own test decides.
+        if (loopRenderDueUnderLock (i))
             loopRenderPending.store (true);
     }
     publishRender();

@@ -848,9 +848,11 @@ public:
         restart and arm counters and arms the voice when `enabled` (the lane is ON). */
     void armVoiceUnderLock (int lane, bool enabled);
     /** One lane's part of a generate commit: its new sample (or, with none, its
-        emptying when outside the pack scope), a new pattern and the arming. */
+        emptying when outside the pack scope), a new pattern and the arming.
+        `shift`, `tempo` and `swing` are what the render was made for (a negative
+        swing: the swing in force). */
     void commitGeneratedLaneUnderLock (int lane, const PreparedPtr& prepared, BufferPtr rendered, double shift,
-                                       double tempo);
+                                       double tempo, float swing);
     GenSnapshot captureSnapshotUnderLock() const;
 
     /** The swing a drawn style brings when the user has set none. */

@@ -1,8 +1,8 @@
 // Every way a lane's loop comes to be rendered gives the buffer a load of the
 // same file at the same tempo, key and swing gives, sample for sample: a tempo
 // change after a load, a swing, tune or key change and back, a restore before
-// the host has told its tempo, and a restore that a host's offline bounce plays
-// at once. The percussive lanes use a loop whose first grid render misses the
+// the host has told its tempo, a groove file loaded while the host plays, and a
+// restore that a host's offline bounce plays at once. The percussive lanes use a loop whose first grid render misses the
 // sixteenths, so that the percussive retry decides what the lane plays.
 
 #include "analysis/TransposeLoop.h"
@@ -145,6 +145,16 @@ TEST (LoopRenderPaths, EveryPathInstallsTheRenderALoadMakes)
               host.process (block); // the first block tells the tempo
               p->maintainLoopRender(); // what the worker runs once it has held
               p->setPlayHead (nullptr);
+              return installed (*p, row.lane);
+          } },
+        { "loaded from a groove file while the host plays at the tempo", false,
+          [] (const Row& row, const juce::File&, const juce::MemoryBlock& saved)
+          {
+              const auto groove = freshFolder ("render-paths-groove").getChildFile ("groove.lmgroove");
+              EXPECT_TRUE (groove.replaceWithData (saved.getData(), saved.getSize()));
+              auto p = processorWithIdleWorker();
+              tellTempo (*p, tempo);
+              EXPECT_TRUE (p->loadGrooveFromFile (groove));
               return installed (*p, row.lane);
           } },
         { "restored and bounced offline at once", false,

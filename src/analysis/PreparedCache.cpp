@@ -27,13 +27,13 @@ size_t audioBytes (const QuorvelAudioProcessor::PreparedSample& prepared)
 }
 } // namespace
 
-juce::String QuorvelAudioProcessor::preparedCacheKeyUnderLock (int lane, const juce::File& file) const
+juce::String QuorvelAudioProcessor::preparedCacheKeyUnderLock (int lane, const juce::File& file, double fitBpm) const
 {
     const auto& l = lanes[(size_t) juce::jlimit (0, laneCount - 1, lane)];
     const int category = QuorvelLaneAccess::effectiveCategory (l, lane);
 
     // Whole beats per minute, halves to even (the default rounding mode).
-    const int rounded = (int) std::nearbyint (clampedHostBpm());
+    const int rounded = (int) std::nearbyint (fitTempo (fitBpm));
 
     return juce::String (category) + (l.subtype == 11 ? "o" : "") + "|" + juce::String (rounded) + "|"
          + file.getFullPathName();

@@ -105,7 +105,7 @@ std::optional<bool> QuorvelAudioProcessor::libraryLoopFlagUnderLock (const juce:
     return std::nullopt;
 }
 
-QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lane, const juce::File& file)
+QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lane, const juce::File& file, double fitBpm)
 {
     if (! QuorvelLaneAccess::isLane (lane) || closing.load())
         return nullptr;
@@ -120,7 +120,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
             const auto& l = lanes[(size_t) lane];
             category = QuorvelLaneAccess::effectiveCategory (l, lane);
             subtype = l.subtype;
-            key = preparedCacheKeyUnderLock (lane, file);
+            key = preparedCacheKeyUnderLock (lane, file, fitBpm);
         }
 
         if (auto cached = findPrepared (key))
@@ -192,7 +192,10 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
 
         const auto hints = QuorvelTempo::bpmHints (nameText);
         const double duration = frames / safeRate; // seconds
-        const double host = clampedHostBpm();
+        // The fit tempo decides between bar counts that the length alone cannot
+        // (3 s is one bar at 80 BPM or two at 160): the host's, or the one a
+        // restored lane was fitted against, so that it comes back as it was saved.
+        const double host = fitTempo (fitBpm);
         const auto fit = QuorvelTempo::fitLoop (duration, host, hints);
 
         {
@@ -270,6 +273,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
         prepared->isLoop = isLoop;
         prepared->bars = fit.bars;
         prepared->fileBpm = isLoop ? fileBpm : 0.0;
+        prepared->fitBpm = isLoop ? host : 0.0;
         prepared->name = file.getFileName();
         prepared->path = path;
 

@@ -138,6 +138,7 @@ void QuorvelAudioProcessor::clearLaneUnderLock (int lane)
     l.waveMin.fill (0.0f);
     l.waveMax.fill (0.0f);
     l.isLoop = false;
+    l.fitBpm = 0.0;
     l.trimStart = 0.0f;
     l.trimEnd = 1.0f;
     l.name.clear();

@@ -87,6 +87,7 @@ public:
         bool isLoop = false;
         int bars = 1;
         double fileBpm = 0.0;
+        double fitBpm = 0.0; // the host tempo its length was fitted to bars against
         bool keyValid = false, keyCentsValid = false, keyMinor = false;
         int keyRoot = 0;
         double keyCents = 0.0;
@@ -140,7 +141,7 @@ public:
             Overview waveMin {}, waveMax {};
             bool isLoop = false, keyValid = false, keyCentsValid = false, keyMinor = false;
             int32_t bars = 1, keyRoot = 0;
-            double fileBpm = 0.0, keyCents = 0.0;
+            double fileBpm = 0.0, fitBpm = 0.0, keyCents = 0.0;
             double loopRenderedPitch = 0.0, loopRenderedBpm = 0.0;
             float loopRenderedSwing = 0.0f;
             juce::String name, samplePath;
@@ -179,6 +180,7 @@ public:
         bool sequencerEnabled = false;
         int32_t bars = 1;
         double fileBpm = 0.0;
+        double fitBpm = 0.0;                   // host tempo the loop was fitted to bars against, 0 none
         juce::String name;
         juce::String samplePath;
         std::array<bool, stepSlots> steps {};
@@ -590,14 +592,18 @@ public:
     static constexpr size_t preparedCacheByteLimit = (size_t) 512 * 1024 * 1024; // bytes of decoded audio
     static constexpr juce::int64 maxSampleFrames = 26460000;                   // ten minutes at 44100 Hz
 
-    /** Decodes, fits and analyses a file for a lane; null on failure (one log line). */
-    PreparedPtr prepareSample (int lane, const juce::File& file);
+    /** Decodes, fits and analyses a file for a lane; null on failure (one log line).
+        A loop whose name gives no tempo is fitted to bars by its length against
+        `fitBpm` when that is above 0 (a restore passes the tempo the saved lane was
+        fitted against), else against the host tempo. */
+    PreparedPtr prepareSample (int lane, const juce::File& file, double fitBpm = 0.0);
     /** Installs a prepared sample (and its loop render, if any) on a lane. Lock held;
         the caller publishes and wakes the worker when `loopRenderPending` rose. */
     void commitPrepared (int lane, const PreparedSample& prepared, BufferPtr render, double semis, double bpm,
                          float renderedSwing = -1.0f); // swing the render used; negative: `swing` now
-    /** Prepares, renders and installs a file on a lane; true when it was installed. */
-    bool loadSample (int lane, const juce::File& file);
+    /** Prepares, renders and installs a file on a lane; true when it was installed.
+        `fitBpm` as for prepareSample. */
+    bool loadSample (int lane, const juce::File& file, double fitBpm = 0.0);
     /** The 512-column peak overview of a buffer (minima and maxima, 0 for silence). */
     static void buildWaveformCache (const juce::AudioBuffer<float>& buffer, Overview& mins, Overview& maxs);
     /** A sample-undo entry for the lane's present sample. Lock held. */
@@ -622,8 +628,9 @@ public:
                                      double& bpmOut, bool forGenerate, float swingToUse = -1.0f,
                                      float* swingOut = nullptr);
 
-    /** "<category>[o]|<rounded host tempo>|<full path>". Lock held. */
-    juce::String preparedCacheKeyUnderLock (int lane, const juce::File& file) const;
+    /** "<category>[o]|<rounded fit tempo>|<full path>", the fit tempo being
+        fitTempo (fitBpm). Lock held. */
+    juce::String preparedCacheKeyUnderLock (int lane, const juce::File& file, double fitBpm = 0.0) const;
     /** The cached sample of a key, or null. Takes `preparedCacheMutex`. */
     PreparedPtr findPrepared (const juce::String& key);
     /** Inserts a sample unless its key is present, evicting the oldest keys while
@@ -1071,6 +1078,12 @@ public:
     {
         const double bpm = hostBpm.load();
         return std::isfinite (bpm) ? juce::jlimit (60.0, 200.0, bpm) : 120.0;
+    }
+    /** The tempo a loop's length is fitted to bars against: `fitBpm` within
+        60..200 when it is a tempo above 0, else clampedHostBpm(). */
+    double fitTempo (double fitBpm) const noexcept
+    {
+        return std::isfinite (fitBpm) && fitBpm > 0.0 ? juce::jlimit (60.0, 200.0, fitBpm) : clampedHostBpm();
     }
     std::atomic<bool> hostTempoKnown { false };
     std::atomic<bool> hostPlaying { false };

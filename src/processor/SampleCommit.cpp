@@ -57,6 +57,7 @@ void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prep
     l.isLoop = prepared.isLoop;
     l.bars = prepared.bars;
     l.fileBpm = prepared.fileBpm;
+    l.fitBpm = prepared.fitBpm;
     l.trimStart = 0.0f;
     l.trimEnd = 1.0f;
 
@@ -72,14 +73,14 @@ void QuorvelAudioProcessor::commitPrepared (int lane, const PreparedSample& prep
         loopRenderPending.exchange (true);
 }
 
-bool QuorvelAudioProcessor::loadSample (int lane, const juce::File& file)
+bool QuorvelAudioProcessor::loadSample (int lane, const juce::File& file, double fitBpm)
 {
     if (! QuorvelLaneAccess::isLane (lane))
         return false;
 
     try
     {
-        const auto prepared = prepareSample (lane, file);
+        const auto prepared = prepareSample (lane, file, fitBpm);
         if (prepared == nullptr)
             return false;
 

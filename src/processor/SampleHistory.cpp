@@ -59,6 +59,7 @@ QuorvelAudioProcessor::SampleChannel::SampleState QuorvelAudioProcessor::capture
     state.bars = lane.bars;
     state.keyRoot = lane.keyRoot;
     state.fileBpm = lane.fileBpm;
+    state.fitBpm = lane.fitBpm;
     state.keyCents = lane.keyCents;
     state.loopRenderedPitch = lane.loopRenderedPitch;
     state.loopRenderedBpm = lane.loopRenderedBpm;
@@ -119,6 +120,7 @@ void QuorvelAudioProcessor::restoreState (int lane, const SampleChannel::SampleS
     l.bars = state.bars;
     l.keyRoot = state.keyRoot;
     l.fileBpm = state.fileBpm;
+    l.fitBpm = state.fitBpm;
     l.keyCents = state.keyCents;
     l.loopRenderedPitch = state.loopRenderedPitch;
     l.loopRenderedBpm = state.loopRenderedBpm;

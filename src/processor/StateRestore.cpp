@@ -478,10 +478,15 @@ void restoreLane (Processor& p, const Document& d, const Xml& tune, int c, bool 
 
     const auto savedPath = fromVersion14 ? tune.getStringAttribute ("samplePath") : juce::String();
     const auto file = sampleFileOf (savedPath);
+    // A loop is fitted to bars against the tempo it was saved with, not the host's
+    // (which may not be told yet): a length that fits two bar counts comes back
+    // with the one it had. A value out of range or missing leaves the host's.
+    const double savedFit = readReal (tune, "fitBpm", 0.0);
+    const double fitBpm = savedFit >= 1.0 && savedFit <= 1000.0 ? savedFit : 0.0;
     bool loaded = false;
     if (savedPath.isNotEmpty())
     {
-        loaded = file != juce::File() && p.loadSample (c, file);
+        loaded = file != juce::File() && p.loadSample (c, file, fitBpm);
         if (! loaded)
             p.appendLog ("STATE lane " + juce::String (c) + ": sample not loaded, path kept: " + savedPath);
     }
@@ -491,7 +496,11 @@ void restoreLane (Processor& p, const Document& d, const Xml& tune, int c, bool 
     // The lane plays what this restore loaded only when no other commit came between.
     const bool loadedHere = loaded && l.samplePath == file.getFullPathName();
     if (savedPath.isNotEmpty() && ! loadedHere)
-        l.samplePath = savedPath; // saved again as it was, so the sample returns with its file
+    {
+        // Saved again as it was, so the sample returns with its file and its fit.
+        l.samplePath = savedPath;
+        l.fitBpm = fitBpm;
+    }
 
     l.semitones = 0;
     l.locked = true;

@@ -383,6 +383,7 @@ bool QuorvelAudioProcessor::copyChannelSample (int source, int destination)
         to.isLoop = from.isLoop;
         to.bars = from.bars;
         to.fileBpm = from.fileBpm;
+        to.fitBpm = from.fitBpm;
         to.fadeIn = from.fadeIn;
         to.fadeOut = from.fadeOut;
         to.trimStart = from.trimStart;

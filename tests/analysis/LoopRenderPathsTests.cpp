@@ -59,20 +59,6 @@ std::unique_ptr<Processor> loadedAt (double bpm, int lane, const juce::File& fil
     return p;
 }
 
-/** Samples that differ between two renders (all of them when the shapes do). */
-int64_t differingSamples (const BufferPtr& a, const BufferPtr& b)
-{
-    if (a == nullptr || b == nullptr)
-        return a == b ? 0 : -1;
-    if (a->getNumChannels() != b->getNumChannels() || a->getNumSamples() != b->getNumSamples())
-        return (int64_t) a->getNumChannels() * a->getNumSamples();
-    int64_t differing = 0;
-    for (int c = 0; c < a->getNumChannels(); ++c)
-        for (int i = 0; i < a->getNumSamples(); ++i)
-            differing += a->getSample (c, i) != b->getSample (c, i) ? 1 : 0;
-    return differing;
-}
-
 struct Row
 {
     const char* what;

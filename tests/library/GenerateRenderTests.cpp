@@ -5,6 +5,7 @@
 
 #include "support/EditFixtures.h"
 #include "support/GenerationFixtures.h"
+#include "support/LoopFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +40,7 @@ juce::String lanesUnlikeALoad (GrooveRig& rig)
         }
         const juce::ScopedLock lock (fresh->getLaneLock());
         const auto& loaded = fresh->lanes[(size_t) l];
-        const auto& a = *lane.unedited;
-        const auto& b = *loaded.unedited;
-        bool same = a.getNumChannels() == b.getNumChannels() && a.getNumSamples() == b.getNumSamples();
-        for (int c = 0; same && c < a.getNumChannels(); ++c)
-            same = std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c));
-        if (! same)
+        if (lumbrant::test::differingSamples (lane.unedited, loaded.unedited) != 0)
             unlike << " lane " << l << ": another render;";
         if (loaded.loopRenderedBpm != lane.loopRenderedBpm || loaded.loopRenderedPitch != lane.loopRenderedPitch)
             unlike << " lane " << l << ": rendered for another tempo or shift;";

@@ -5,6 +5,7 @@
 #include "processor/EditLog.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateAudioText.h"
+#include "support/EditFixtures.h"
 #include "support/GenerationFixtures.h"
 #include "support/LoopFixtures.h"
 #include "support/PlaybackRig.h"
@@ -159,6 +160,62 @@ TEST (StateRestore, TheReloadIsPreparedForTheRestoredCategoryAndKey)
     EXPECT_DOUBLE_EQ (second.processor.getChannelKeyShift (2), shift);
     const juce::ScopedLock lock (second.processor.getLaneLock());
     EXPECT_DOUBLE_EQ (second.processor.lanes[2].loopRenderedPitch, shift);
+}
+
+TEST (StateRestore, ALoopFittedByItsLengthComesBackWithTheBarsItWasSavedWith)
+{
+    // A 3 s loop whose name gives no tempo is one bar at 80 BPM or two at 160; a
+    // load with the host at 100 BPM takes the bar. Restored before the host has
+    // told a tempo (when 128 is assumed), or with the host at another tempo, it
+    // must come back as it was saved and play the render a load at 100 makes once
+    // the host plays at 100, not a loop of twice the length.
+    const auto folder = freshFolder ("state-fit");
+    LoopSpec shape;
+    shape.bpm = 80.0;
+    const auto file = writeWav (folder.getChildFile ("Shaker Loop.wav"), toStereo (clickLoop (shape, { 0, 4, 6, 8, 12, 14 })),
+                                44100.0);
+    const auto lane = [] (Processor& p) -> Lane&
+    {
+        return p.lanes[3];
+    };
+
+    auto reference = processorWithIdleWorker();
+    reference->hostBpm = 100.0;
+    reference->hostTempoKnown = true;
+    ASSERT_TRUE (reference->loadSample (3, file));
+    Processor::BufferPtr expected;
+    {
+        const juce::ScopedLock lock (reference->getLaneLock());
+        ASSERT_EQ (lane (*reference).bars, 1);
+        expected = lane (*reference).unedited;
+    }
+    const auto saved = savedState (*reference);
+
+    for (const double hostAtRestore : { 0.0, 150.0 })
+    {
+        SCOPED_TRACE (hostAtRestore > 0.0 ? "the host at 150 BPM" : "before the host told a tempo");
+        auto p = processorWithIdleWorker();
+        if (hostAtRestore > 0.0)
+        {
+            p->hostBpm = hostAtRestore;
+            p->hostTempoKnown = true;
+        }
+        restoreState (*p, saved);
+        p->hostBpm = 100.0;
+        p->hostTempoKnown = true;
+        p->maintainLoopRender();
+        const juce::ScopedLock lock (p->getLaneLock());
+        EXPECT_EQ (lane (*p).bars, 1);
+        EXPECT_DOUBLE_EQ (lane (*p).fileBpm, 80.0);
+        EXPECT_EQ (differingSamples (lane (*p).unedited, expected), 0);
+    }
+
+    // A restore whose file is missing keeps the tempo it was fitted against, as it
+    // keeps the path: the next save names both, for when the file is back.
+    ASSERT_TRUE (file.moveFileTo (folder.getChildFile ("elsewhere.wav")));
+    auto p = processorWithIdleWorker();
+    restoreState (*p, saved);
+    EXPECT_TRUE (savedState (*p) == saved);
 }
 
 TEST (StateRestore, AMissingFileKeepsItsPathAndItsEditedAudio)

@@ -58,6 +58,19 @@ std::vector<float> laidBackPercLoop (double bpm, double sampleRate)
     return clicksAt (times, bars * 240.0 / bpm, sampleRate);
 }
 
+int64_t differingSamples (const QuorvelAudioProcessor::BufferPtr& a, const QuorvelAudioProcessor::BufferPtr& b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b ? 0 : -1;
+    if (a->getNumChannels() != b->getNumChannels() || a->getNumSamples() != b->getNumSamples())
+        return (int64_t) a->getNumChannels() * a->getNumSamples();
+    int64_t differing = 0;
+    for (int c = 0; c < a->getNumChannels(); ++c)
+        for (int i = 0; i < a->getNumSamples(); ++i)
+            differing += a->getSample (c, i) != b->getSample (c, i) ? 1 : 0;
+    return differing;
+}
+
 std::vector<int> attacksOf (const std::vector<float>& mono, double sampleRate)
 {
     float peak = 0.0f;

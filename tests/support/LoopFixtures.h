@@ -30,6 +30,10 @@ QuorvelAudioProcessor::PreparedSample preparedLoop (const std::vector<std::vecto
     warps along the clicks with a wider reach, pulls them onto the grid. Mono. */
 std::vector<float> laidBackPercLoop (double bpm, double sampleRate);
 
+/** Samples that differ between two buffers, channel by channel; every sample of
+    `a` when their shapes differ, -1 when exactly one of them is null. */
+int64_t differingSamples (const QuorvelAudioProcessor::BufferPtr& a, const QuorvelAudioProcessor::BufferPtr& b);
+
 /** Attack positions (samples) of `mono`: where its level first reaches 15 % of
     its peak after at least 5 ms below that. */
 std::vector<int> attacksOf (const std::vector<float>& mono, double sampleRate);

@@ -273,7 +273,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
         prepared->isLoop = isLoop;
         prepared->bars = fit.bars;
         prepared->fileBpm = isLoop ? fileBpm : 0.0;
-        prepared->fitBpm = isLoop ? host : 0.0;
+        prepared->fitBpm = isLoop && ! fit.named ? host : 0.0;
         prepared->name = file.getFileName();
         prepared->path = path;
 

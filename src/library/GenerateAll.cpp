@@ -133,7 +133,10 @@ void QuorvelAudioProcessor::performGenerateAll()
             job.shift = ready.renderPitch;
             job.tempo = ready.renderBpm;
             job.swing = ready.rendered != nullptr ? ready.swing : -1.0f;
-            job.lists = {};
+            // A pick prepared for another tempo is prepared again with the others;
+            // its candidates stay for a fallback draw should that fail.
+            if (job.prepared != nullptr)
+                job.lists = {};
         }
         else
         {
@@ -260,7 +263,9 @@ void QuorvelAudioProcessor::generateChannelInternal (int lane, bool)
     Prefetched ready;
     if (takePrefetch (lane, exclusion, ready))
     {
-        prepared = ready.prepared;
+        // A pick prepared for another tempo is prepared again; one that no longer
+        // prepares gives way to a fresh pick below.
+        prepared = ready.prepared != nullptr ? ready.prepared : prepareForGenerate (lane, ready.file, false);
         rendered = ready.rendered;
         shift = ready.renderPitch;
         tempo = ready.renderBpm;
@@ -268,7 +273,7 @@ void QuorvelAudioProcessor::generateChannelInternal (int lane, bool)
         if (prepared != nullptr && prepared->isLoop && rendered == nullptr)
             rendered = renderLoopForGenerate (lane, *prepared, shift, tempo, true, -1.0f, &renderSwing);
     }
-    else
+    if (prepared == nullptr)
     {
         juce::File tried;
         prepared = pickAndPrepare (lane, lists, tried);

@@ -169,6 +169,19 @@ bool QuorvelAudioProcessor::takePrefetch (int lane, const juce::StringArray& exc
 
     out = slot;
 
+    // A loop whose name gives no tempo is fitted to bars against the host tempo
+    // when it is prepared: one fitted against another tempo than a load would use
+    // now is prepared again, as the prepared-sample cache would (it keys on the
+    // whole tempo).
+    if (slot.prepared->fitBpm > 0.0 && std::nearbyint (slot.prepared->fitBpm) != std::nearbyint (fitTempo (0.0)))
+    {
+        out.prepared = nullptr;
+        out.rendered = nullptr;
+        out.renderPitch = 0.0;
+        out.renderBpm = 0.0;
+        return true;
+    }
+
     const bool renderFits = slot.hostTempoKnown == hostTempoKnown.load()
                          && std::abs (slot.hostBpm - hostBpm.load()) < sameTempo
                          && slot.swing >= 0.0f && std::abs (slot.swing - swing.load()) < sameSwing

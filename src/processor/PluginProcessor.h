@@ -87,7 +87,7 @@ public:
         bool isLoop = false;
         int bars = 1;
         double fileBpm = 0.0;
-        double fitBpm = 0.0; // the host tempo its length was fitted to bars against
+        double fitBpm = 0.0; // a loop whose name gives no tempo: the host tempo its length was fitted against
         bool keyValid = false, keyCentsValid = false, keyMinor = false;
         int keyRoot = 0;
         double keyCents = 0.0;
@@ -180,7 +180,7 @@ public:
         bool sequencerEnabled = false;
         int32_t bars = 1;
         double fileBpm = 0.0;
-        double fitBpm = 0.0;                   // host tempo the loop was fitted to bars against, 0 none
+        double fitBpm = 0.0;                   // tempo the loop was fitted to bars against, 0: its name decided
         juce::String name;
         juce::String samplePath;
         std::array<bool, stepSlots> steps {};

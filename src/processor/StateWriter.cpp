@@ -184,8 +184,8 @@ void writeLane (QuorvelAudioProcessor& processor, juce::XmlElement& root, int in
     auto& tune = *root.createNewChildElement ("TUNE");
     tune.setAttribute ("channel", index);
     tune.setAttribute ("samplePath", l.samplePath);
-    // The tempo the loop's length was fitted to bars against: a restore fits it
-    // the same way, whatever the host tells by then.
+    // The tempo a loop whose name gives no tempo was fitted to bars against: a
+    // restore fits it the same way, whatever the host tells by then.
     if (l.fitBpm > 0.0 && l.samplePath.isNotEmpty())
         setReal (tune, "fitBpm", l.fitBpm);
     tune.setAttribute ("semitones", (int) l.semitones);

@@ -264,8 +264,10 @@ void QuorvelAudioProcessor::generateChannelInternal (int lane, bool)
     if (takePrefetch (lane, exclusion, ready))
     {
         // A pick prepared for another tempo is prepared again; one that no longer
-        // prepares gives way to a fresh pick below.
+        // prepares gives way to a fresh pick below, from the other candidates.
         prepared = ready.prepared != nullptr ? ready.prepared : prepareForGenerate (lane, ready.file, false);
+        if (prepared == nullptr)
+            QuorvelCandidates::removeFile (lists, ready.file);
         rendered = ready.rendered;
         shift = ready.renderPitch;
         tempo = ready.renderBpm;

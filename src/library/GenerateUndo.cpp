@@ -29,6 +29,7 @@ QuorvelAudioProcessor::GenSnapshot QuorvelAudioProcessor::captureSnapshotUnderLo
         const auto& l = lanes[(size_t) i];
         auto& g = snapshot.lanes[(size_t) i];
         g.samplePath = l.samplePath;
+        g.fitBpm = l.fitBpm;
         g.steps = l.steps;
         g.stepVel = l.stepVel;
         g.stepDelay = l.stepDelay;
@@ -137,6 +138,7 @@ void QuorvelAudioProcessor::restoreSnapshot (const GenSnapshot& entry)
         double pitch = 0.0; // semitones of the render
         double tempo = 0.0; // host tempo of the render, beats per minute
         float swing = -1.0f;
+        double fitBpm = 0.0; // what the stored loop was fitted to bars against
     };
     std::array<Reload, laneCount> reloads;
 
@@ -151,7 +153,10 @@ void QuorvelAudioProcessor::restoreSnapshot (const GenSnapshot& entry)
                      && stored.samplePath != l.samplePath;
         // A stored path that is not absolute names no file a reload could find.
         if (reload.needed && juce::File::isAbsolutePath (stored.samplePath))
+        {
             reload.file = juce::File (stored.samplePath);
+            reload.fitBpm = stored.fitBpm;
+        }
         else
             reload.needed = false;
     }
@@ -172,7 +177,8 @@ void QuorvelAudioProcessor::restoreSnapshot (const GenSnapshot& entry)
                 reload.needed = false;
                 return;
             }
-            reload.prepared = prepareSample (i, reload.file);
+            // Fitted to bars as it was when the entry was stored, whatever the tempo now.
+            reload.prepared = prepareSample (i, reload.file, reload.fitBpm);
             if (reload.prepared != nullptr && reload.prepared->isLoop)
                 reload.rendered = renderLoopForGenerate (i, *reload.prepared, reload.pitch, reload.tempo, true,
                                                          restoredSwing, &reload.swing);
@@ -207,14 +213,15 @@ void QuorvelAudioProcessor::restoreSnapshot (const GenSnapshot& entry)
         l.patternLength = juce::jlimit (8, stepSlots, (int) stored.patternLength);
         recomputeKeyShiftUnderLock (i);
         armVoiceUnderLock (i, l.playbackEnabled);
+    }
 
-        // The reload rendered at the key the lane had before the restore, and a
-        // lane whose file stayed keeps its old render: either may now be in the
-        // wrong key, or made for a tempo or swing that moved meanwhile, until the
-        // loop re-render pass brings it over. The pass's own test decides.
+    // The reloads rendered at the key their lanes had before the restore, a lane
+    // whose file stayed keeps its old render, and a held lane's render was made
+    // for the swing before the one restored: any may now be due until the loop
+    // re-render pass brings it over. The pass's own test decides.
+    for (int i = 0; i < laneCount; ++i)
         if (loopRenderDueUnderLock (i))
             loopRenderPending.store (true);
-    }
     publishRender();
 
     // This is the generation worker itself, which tests `loopRenderPending` before

@@ -173,7 +173,7 @@ bool QuorvelAudioProcessor::takePrefetch (int lane, const juce::StringArray& exc
     // when it is prepared: one fitted against another tempo than a load would use
     // now is prepared again, as the prepared-sample cache would (it keys on the
     // whole tempo).
-    if (slot.prepared->fitBpm > 0.0 && std::nearbyint (slot.prepared->fitBpm) != std::nearbyint (fitTempo (0.0)))
+    if (slot.prepared->fitBpm > 0.0 && slot.prepared->fitBpm != std::nearbyint (fitTempo (0.0)))
     {
         out.prepared = nullptr;
         out.rendered = nullptr;

@@ -87,7 +87,7 @@ public:
         bool isLoop = false;
         int bars = 1;
         double fileBpm = 0.0;
-        double fitBpm = 0.0; // a loop whose name gives no tempo: the host tempo its length was fitted against
+        double fitBpm = 0.0; // a loop whose name gives no tempo: the tempo its length was fitted against
         bool keyValid = false, keyCentsValid = false, keyMinor = false;
         int keyRoot = 0;
         double keyCents = 0.0;
@@ -782,6 +782,7 @@ public:
     struct GenLane
     {
         juce::String samplePath;
+        double fitBpm = 0.0; // the tempo its loop was fitted to bars against, 0: its name decided
         std::array<bool, stepSlots> steps {};
         std::array<uint8_t, stepSlots> stepVel {};
         std::array<uint8_t, stepSlots> stepDelay {};
@@ -832,6 +833,10 @@ public:
     void generateChannelInternal (int lane, bool);
     void performUndoRedo (bool undo);
     void prefetchNext (int lane);
+    /** Takes the lane's prefetched pick when it still fits the lane: true with the
+        pick in `out`. Its render is null when made for another tempo, key or swing,
+        and its prepared sample is null too when the loop was fitted to bars against
+        another tempo than a load would use now: the caller prepares the file again. */
     bool takePrefetch (int lane, const juce::StringArray& exclusion, Prefetched& out);
     /** The loop re-render pass: every loop whose render no longer matches its
         lane's tempo, swing and key is rendered again. */

@@ -63,7 +63,8 @@ int64_t differingSamples (const QuorvelAudioProcessor::BufferPtr& a, const Quorv
     if (a == nullptr || b == nullptr)
         return a == b ? 0 : -1;
     if (a->getNumChannels() != b->getNumChannels() || a->getNumSamples() != b->getNumSamples())
-        return (int64_t) a->getNumChannels() * a->getNumSamples();
+        return std::max<int64_t> ({ 1, (int64_t) a->getNumChannels() * a->getNumSamples(),
+                                    (int64_t) b->getNumChannels() * b->getNumSamples() });
     int64_t differing = 0;
     for (int c = 0; c < a->getNumChannels(); ++c)
         for (int i = 0; i < a->getNumSamples(); ++i)

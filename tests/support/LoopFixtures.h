@@ -31,7 +31,8 @@ QuorvelAudioProcessor::PreparedSample preparedLoop (const std::vector<std::vecto
 std::vector<float> laidBackPercLoop (double bpm, double sampleRate);
 
 /** Samples that differ between two buffers, channel by channel; every sample of
-    `a` when their shapes differ, -1 when exactly one of them is null. */
+    the larger (at least 1) when their shapes differ, -1 when exactly one of them
+    is null. */
 int64_t differingSamples (const QuorvelAudioProcessor::BufferPtr& a, const QuorvelAudioProcessor::BufferPtr& b);
 
 /** Attack positions (samples) of `mono`: where its level first reaches 15 % of

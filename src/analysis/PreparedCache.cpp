@@ -32,8 +32,7 @@ juce::String QuorvelAudioProcessor::preparedCacheKeyUnderLock (int lane, const j
     const auto& l = lanes[(size_t) juce::jlimit (0, laneCount - 1, lane)];
     const int category = QuorvelLaneAccess::effectiveCategory (l, lane);
 
-    // Whole beats per minute, halves to even (the default rounding mode).
-    const int rounded = (int) std::nearbyint (fitTempo (fitBpm));
+    const int rounded = (int) fitTempo (fitBpm); // whole beats per minute
 
     return juce::String (category) + (l.subtype == 11 ? "o" : "") + "|" + juce::String (rounded) + "|"
          + file.getFullPathName();

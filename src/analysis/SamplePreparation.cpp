@@ -195,9 +195,7 @@ QuorvelAudioProcessor::PreparedPtr QuorvelAudioProcessor::prepareSample (int lan
         // The fit tempo decides between bar counts that the length alone cannot
         // (3 s is one bar at 80 BPM or two at 160): the host's, or the one a
         // restored lane was fitted against, so that it comes back as it was saved.
-        // Whole beats per minute, as the cache key holds it, so that the key
-        // decides the fit: a sample cached for the key is the one a fit now makes.
-        const double host = std::nearbyint (fitTempo (fitBpm));
+        const double host = fitTempo (fitBpm);
         const auto fit = QuorvelTempo::fitLoop (duration, host, hints);
 
         {

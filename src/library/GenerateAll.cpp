@@ -132,7 +132,7 @@ void QuorvelAudioProcessor::performGenerateAll()
             job.rendered = ready.rendered;
             job.shift = ready.renderPitch;
             job.tempo = ready.renderBpm;
-            job.swing = ready.rendered != nullptr ? ready.swing : -1.0f;
+            job.swing = ready.swing;
             // A pick prepared for another tempo is prepared again with the others;
             // its candidates stay for a fallback draw should that fail.
             if (job.prepared != nullptr)
@@ -271,7 +271,7 @@ void QuorvelAudioProcessor::generateChannelInternal (int lane, bool)
         rendered = ready.rendered;
         shift = ready.renderPitch;
         tempo = ready.renderBpm;
-        renderSwing = rendered != nullptr ? ready.swing : -1.0f;
+        renderSwing = ready.swing;
         if (prepared != nullptr && prepared->isLoop && rendered == nullptr)
             rendered = renderLoopForGenerate (lane, *prepared, shift, tempo, true, -1.0f, &renderSwing);
     }

@@ -173,25 +173,22 @@ bool QuorvelAudioProcessor::takePrefetch (int lane, const juce::StringArray& exc
     // when it is prepared: one fitted against another tempo than a load would use
     // now is prepared again, as the prepared-sample cache would (it keys on the
     // whole tempo).
-    if (slot.prepared->fitBpm > 0.0 && slot.prepared->fitBpm != std::nearbyint (fitTempo (0.0)))
-    {
+    const bool fitHolds = ! (slot.prepared->fitBpm > 0.0) || slot.prepared->fitBpm == fitTempo (0.0);
+    if (! fitHolds)
         out.prepared = nullptr;
-        out.rendered = nullptr;
-        out.renderPitch = 0.0;
-        out.renderBpm = 0.0;
-        return true;
-    }
 
-    const bool renderFits = slot.hostTempoKnown == hostTempoKnown.load()
+    const bool renderFits = fitHolds && slot.hostTempoKnown == hostTempoKnown.load()
                          && std::abs (slot.hostBpm - hostBpm.load()) < sameTempo
                          && slot.swing >= 0.0f && std::abs (slot.swing - swing.load()) < sameSwing
                          && ! keyChanged;
     if (! renderFits)
     {
-        // The prepared sample still serves; the caller renders the loop again.
+        // The caller renders the loop again (from the prepared sample, or from the
+        // file prepared again when its fit moved).
         out.rendered = nullptr;
         out.renderPitch = 0.0;
         out.renderBpm = 0.0;
+        out.swing = -1.0f;
     }
     return true;
 }

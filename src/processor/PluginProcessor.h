@@ -834,9 +834,10 @@ public:
     void performUndoRedo (bool undo);
     void prefetchNext (int lane);
     /** Takes the lane's prefetched pick when it still fits the lane: true with the
-        pick in `out`. Its render is null when made for another tempo, key or swing,
-        and its prepared sample is null too when the loop was fitted to bars against
-        another tempo than a load would use now: the caller prepares the file again. */
+        pick in `out`. Its render is null (and its swing -1) when made for another
+        tempo, key or swing, and its prepared sample is null too when the loop was
+        fitted to bars against another tempo than a load would use now: the caller
+        prepares the file again. */
     bool takePrefetch (int lane, const juce::StringArray& exclusion, Prefetched& out);
     /** The loop re-render pass: every loop whose render no longer matches its
         lane's tempo, swing and key is rendered again. */
@@ -1085,10 +1086,14 @@ public:
         return std::isfinite (bpm) ? juce::jlimit (60.0, 200.0, bpm) : 120.0;
     }
     /** The tempo a loop's length is fitted to bars against: `fitBpm` within
-        60..200 when it is a tempo above 0, else clampedHostBpm(). */
+        60..200 when it is a tempo above 0, else clampedHostBpm(); in whole beats
+        per minute (halves to even, the default rounding mode), as the
+        prepared-sample cache keys it, so that the key decides the fit. */
     double fitTempo (double fitBpm) const noexcept
     {
-        return std::isfinite (fitBpm) && fitBpm > 0.0 ? juce::jlimit (60.0, 200.0, fitBpm) : clampedHostBpm();
+        const double tempo = std::isfinite (fitBpm) && fitBpm > 0.0 ? juce::jlimit (60.0, 200.0, fitBpm)
+                                                                    : clampedHostBpm();
+        return std::nearbyint (tempo);
     }
     std::atomic<bool> hostTempoKnown { false };
     std::atomic<bool> hostPlaying { false };

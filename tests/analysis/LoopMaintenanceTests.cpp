@@ -48,11 +48,7 @@ struct LoopMaintenance : ::testing::Test
 
     QuorvelAudioProcessor::SampleChannel& lane (int index) { return processor->lanes[(size_t) index]; }
 
-    void setHost (double bpm)
-    {
-        processor->hostBpm = bpm;
-        processor->hostTempoKnown = true;
-    }
+    void setHost (double bpm) { tellHostTempo (*processor, bpm); }
 
     /** Renders the loop for the lane's present tempo, key and swing and commits it, as a load does. */
     void install (int index, const Prepared& prepared)

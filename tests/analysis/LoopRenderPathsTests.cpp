@@ -41,22 +41,10 @@ BufferPtr installed (Processor& p, int lane)
     return p.lanes[(size_t) lane].unedited;
 }
 
-/** The host's tempo as the audio thread stores it from the play head. */
-void tellTempo (Processor& p, double bpm)
-{
-    p.hostBpm = bpm;
-    p.hostTempoKnown = true;
-}
-
-/** A processor whose worker never runs a pass by itself, with the swing set
-    and the file loaded at `bpm`, as a user's load does. */
+/** The file loaded at `bpm` with the table's swing, as a user's load does. */
 std::unique_ptr<Processor> loadedAt (double bpm, int lane, const juce::File& file)
 {
-    auto p = processorWithIdleWorker();
-    tellTempo (*p, bpm);
-    p->setSwing (swingAmount);
-    EXPECT_TRUE (p->loadSample (lane, file));
-    return p;
+    return processorWithLoadedLoop (bpm, swingAmount, lane, file);
 }
 
 struct Row
@@ -88,7 +76,7 @@ TEST (LoopRenderPaths, EveryPathInstallsTheRenderALoadMakes)
           [] (const Row& row, const juce::File& file, const juce::MemoryBlock&)
           {
               auto p = loadedAt (otherTempo, row.lane, file);
-              tellTempo (*p, tempo);
+              tellHostTempo (*p, tempo);
               p->maintainLoopRender();
               return installed (*p, row.lane);
           } },
@@ -139,7 +127,7 @@ TEST (LoopRenderPaths, EveryPathInstallsTheRenderALoadMakes)
               const auto groove = freshFolder ("render-paths-groove").getChildFile ("groove.lmgroove");
               EXPECT_TRUE (groove.replaceWithData (saved.getData(), saved.getSize()));
               auto p = processorWithIdleWorker();
-              tellTempo (*p, tempo);
+              tellHostTempo (*p, tempo);
               EXPECT_TRUE (p->loadGrooveFromFile (groove));
               return installed (*p, row.lane);
           } },
@@ -182,7 +170,7 @@ TEST (LoopRenderPaths, EveryPathInstallsTheRenderALoadMakes)
             // render is another one.
             const auto plain = QuorvelLoopRender::transposeLoop (*source->buffer, 0.0, source->fileBpm, tempo,
                                                                  source->sampleRate, nullptr, swingAmount, false);
-            ASSERT_NE (differingSamples (plain, expected), 0);
+            ASSERT_FALSE (sameAudio (plain, expected));
         }
         const auto saved = savedState (*reference);
 
@@ -191,7 +179,7 @@ TEST (LoopRenderPaths, EveryPathInstallsTheRenderALoadMakes)
             if (path.melodicOnly && ! row.melodic)
                 continue;
             SCOPED_TRACE (path.what);
-            EXPECT_EQ (differingSamples (path.render (row, file, saved), expected), 0);
+            EXPECT_TRUE (sameAudio (path.render (row, file, saved), expected));
         }
     }
 }

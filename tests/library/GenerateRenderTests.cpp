@@ -42,18 +42,11 @@ juce::String lanesUnlikeALoad (Processor& p, double tempo = rigTempo, int onlyLa
             continue;
         ++loops;
 
-        auto fresh = lumbrant::test::processorWithIdleWorker();
-        fresh->hostBpm = tempo;
-        fresh->hostTempoKnown = true;
-        fresh->setSwing (lane.loopRenderedSwing);
-        if (! fresh->loadSample (l, juce::File (lane.samplePath)))
-        {
-            unlike << " lane " << l << ": not loaded;";
-            continue;
-        }
+        auto fresh = lumbrant::test::processorWithLoadedLoop (tempo, lane.loopRenderedSwing, l,
+                                                              juce::File (lane.samplePath));
         const juce::ScopedLock lock (fresh->getLaneLock());
         const auto& loaded = fresh->lanes[(size_t) l];
-        if (lumbrant::test::differingSamples (lane.unedited, loaded.unedited) != 0)
+        if (! lumbrant::test::sameAudio (lane.unedited, loaded.unedited))
             unlike << " lane " << l << ": another render;";
         if (loaded.loopRenderedBpm != lane.loopRenderedBpm || loaded.loopRenderedPitch != lane.loopRenderedPitch)
             unlike << " lane " << l << ": rendered for another tempo or shift;";

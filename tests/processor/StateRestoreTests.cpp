@@ -180,8 +180,7 @@ TEST (StateRestore, ALoopFittedByItsLengthComesBackWithTheBarsItWasSavedWith)
     };
 
     auto reference = processorWithIdleWorker();
-    reference->hostBpm = 100.0;
-    reference->hostTempoKnown = true;
+    tellHostTempo (*reference, 100.0);
     ASSERT_TRUE (reference->loadSample (3, file));
     Processor::BufferPtr expected;
     {
@@ -196,18 +195,14 @@ TEST (StateRestore, ALoopFittedByItsLengthComesBackWithTheBarsItWasSavedWith)
         SCOPED_TRACE (hostAtRestore > 0.0 ? "the host at 150 BPM" : "before the host told a tempo");
         auto p = processorWithIdleWorker();
         if (hostAtRestore > 0.0)
-        {
-            p->hostBpm = hostAtRestore;
-            p->hostTempoKnown = true;
-        }
+            tellHostTempo (*p, hostAtRestore);
         restoreState (*p, saved);
-        p->hostBpm = 100.0;
-        p->hostTempoKnown = true;
+        tellHostTempo (*p, 100.0);
         p->maintainLoopRender();
         const juce::ScopedLock lock (p->getLaneLock());
         EXPECT_EQ (lane (*p).bars, 1);
         EXPECT_DOUBLE_EQ (lane (*p).fileBpm, 80.0);
-        EXPECT_EQ (differingSamples (lane (*p).unedited, expected), 0);
+        EXPECT_TRUE (sameAudio (lane (*p).unedited, expected));
     }
 
     // A restore whose file is missing keeps the tempo it was fitted against, as it

@@ -22,6 +22,13 @@ bool sameAudio (const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float
     return true;
 }
 
+bool sameAudio (const QuorvelAudioProcessor::BufferPtr& x, const QuorvelAudioProcessor::BufferPtr& y)
+{
+    if (x == nullptr || y == nullptr)
+        return x == y;
+    return sameAudio (*x, *y);
+}
+
 std::unique_ptr<QuorvelAudioProcessor> processorWithIdleWorker()
 {
     QuorvelAudioProcessor::WorkerHooks hooks;

@@ -17,6 +17,8 @@ QuorvelAudioProcessor::BufferPtr noiseSample (int channels, int frames, uint32_t
 
 /** True when both buffers have the same shape and every sample is equal. */
 bool sameAudio (const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float>& y);
+/** The same for shared buffers: true also when both are null. */
+bool sameAudio (const QuorvelAudioProcessor::BufferPtr& x, const QuorvelAudioProcessor::BufferPtr& y);
 
 /** A quietProcessor whose generation worker does nothing but wait for its stop. */
 std::unique_ptr<QuorvelAudioProcessor> processorWithIdleWorker();

@@ -1,11 +1,14 @@
 #include "support/LoopFixtures.h"
 
 #include "analysis/MonoMix.h"
+#include "support/EditFixtures.h"
 #include "support/SignalMakers.h"
 #include "support/StretchSignals.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 namespace lumbrant::test
 {
@@ -58,18 +61,20 @@ std::vector<float> laidBackPercLoop (double bpm, double sampleRate)
     return clicksAt (times, bars * 240.0 / bpm, sampleRate);
 }
 
-int64_t differingSamples (const QuorvelAudioProcessor::BufferPtr& a, const QuorvelAudioProcessor::BufferPtr& b)
+void tellHostTempo (QuorvelAudioProcessor& processor, double bpm)
 {
-    if (a == nullptr || b == nullptr)
-        return a == b ? 0 : -1;
-    if (a->getNumChannels() != b->getNumChannels() || a->getNumSamples() != b->getNumSamples())
-        return std::max<int64_t> ({ 1, (int64_t) a->getNumChannels() * a->getNumSamples(),
-                                    (int64_t) b->getNumChannels() * b->getNumSamples() });
-    int64_t differing = 0;
-    for (int c = 0; c < a->getNumChannels(); ++c)
-        for (int i = 0; i < a->getNumSamples(); ++i)
-            differing += a->getSample (c, i) != b->getSample (c, i) ? 1 : 0;
-    return differing;
+    processor.hostBpm = bpm;
+    processor.hostTempoKnown = true;
+}
+
+std::unique_ptr<QuorvelAudioProcessor> processorWithLoadedLoop (double bpm, float swing, int lane,
+                                                                const juce::File& file)
+{
+    auto processor = processorWithIdleWorker();
+    tellHostTempo (*processor, bpm);
+    processor->setSwing (swing);
+    EXPECT_TRUE (processor->loadSample (lane, file)) << file.getFullPathName();
+    return processor;
 }
 
 std::vector<int> attacksOf (const std::vector<float>& mono, double sampleRate)

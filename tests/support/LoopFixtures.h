@@ -6,6 +6,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <memory>
 #include <vector>
 
 namespace lumbrant::test
@@ -30,10 +31,14 @@ QuorvelAudioProcessor::PreparedSample preparedLoop (const std::vector<std::vecto
     warps along the clicks with a wider reach, pulls them onto the grid. Mono. */
 std::vector<float> laidBackPercLoop (double bpm, double sampleRate);
 
-/** Samples that differ between two buffers, channel by channel; every sample of
-    the larger (at least 1) when their shapes differ, -1 when exactly one of them
-    is null. */
-int64_t differingSamples (const QuorvelAudioProcessor::BufferPtr& a, const QuorvelAudioProcessor::BufferPtr& b);
+/** The host's tempo as the audio thread stores it from the play head. */
+void tellHostTempo (QuorvelAudioProcessor& processor, double bpm);
+
+/** A processor whose worker runs no loop re-render pass by itself, the host at
+    `bpm` and the swing set, with `file` loaded on `lane` as a user's load does
+    (a failed load fails the calling test). */
+std::unique_ptr<QuorvelAudioProcessor> processorWithLoadedLoop (double bpm, float swing, int lane,
+                                                                const juce::File& file);
 
 /** Attack positions (samples) of `mono`: where its level first reaches 15 % of
     its peak after at least 5 ms below that. */

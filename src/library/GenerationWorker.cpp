@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr auto passLength = std::chrono::milliseconds (350); // longest wait of one pass
+constexpr auto passLength = std::chrono::milliseconds (QuorvelRenderDebounce::lookIntervalMs); // longest wait of one pass
 constexpr int stablePassesLimit = 1000;
 using QuorvelRenderDebounce::steadyBpm;
 using QuorvelRenderDebounce::steadySwing;

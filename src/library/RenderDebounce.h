@@ -8,4 +8,6 @@ namespace QuorvelRenderDebounce
 {
 constexpr double steadyBpm = 0.01; // beats per minute
 constexpr float steadySwing = 0.005f;
+// The worker looks at tempo and swing at least this often (its longest wait).
+constexpr int lookIntervalMs = 350;
 } // namespace QuorvelRenderDebounce

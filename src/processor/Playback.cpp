@@ -162,7 +162,7 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         // A host rendering faster than real time waits here for the loops to be
         // rendered for what this block plays at; in real time nothing waits.
         if (isNonRealtime())
-            awaitLoopRenders();
+            awaitLoopRenders (n);
 
         // Snapshot acquire: publishers exchange `publishedRender` before they look
         // at `renderInUse`, so a snapshot that is still published after it was
@@ -310,14 +310,19 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             {
                 const auto& ch = snapshot->channels[(size_t) l];
                 auto& v = voices[(size_t) l];
+                // From a stopped transport nothing sounds to crossfade from or to
+                // wait behind: a sample that arrived in this very block (a bounce's
+                // first block waits for its loops' renders) plays from the start
+                // position at full level, as one that arrived while the transport
+                // was stopped does. A jump while playing still waits for its entry
+                // point.
+                if (! wasPlaying && (v.armed || v.entryPending) && adoptRecord (*this, v.copy, ch))
+                {
+                    v.armed = false;
+                    v.entryPending = false;
+                }
                 v.position = 0.0;
                 v.active = ! v.armed && ! ch.sequencerEnabled && ! ch.isLoop && ch.playbackEnabled && ch.frames > 0;
-                // From a stopped transport nothing sounds to crossfade from: a sample
-                // that arrived in this very block (a bounce's first block waits for
-                // its loops' renders) enters at full level, as one that arrived while
-                // the transport was stopped does, not faded in from silence.
-                if (! wasPlaying)
-                    v.entryPending = false;
             }
         }
         if (! block.playing)

@@ -1199,19 +1199,23 @@ private:
     void prepareEffects (double sampleRate);
     /** Offline only: waits until the loops are rendered for the tempo, swing and
         key this block plays at. Audio thread. */
-    void awaitLoopRenders();
+    void awaitLoopRenders (int blockSamples);
 
-    // What the offline blocks last had rendered, and the tempo the last block saw
+    // The tempo the last offline block saw, and what the last answered ask found
     // (audio thread only).
     struct OfflineRenderSync
     {
-        bool tempoKnown = false;
-        double bpm = 0.0;
-        float swing = 0.0f;
         double lastBlockBpm = 0.0;
         bool lastBlockKnown = false;
         bool lastBlockMoved = false;
         uint64_t overdueAsk = 0; // the last ask whose wait ran out of time
+        // The tempo and swing of the last answered ask and the installs count
+        // (`generationCounter`) after it.
+        bool tried = false;
+        uint32_t triedInstalls = 0;
+        bool triedKnown = false;
+        double triedBpm = 0.0;
+        float triedSwing = 0.0f;
     };
     OfflineRenderSync offlineSync;
     void libraryWorkerLoop();

@@ -6,6 +6,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "support/EditFixtures.h"
+#include "support/EffectSignals.h"
 #include "support/LoopFixtures.h"
 #include "support/PlaybackRig.h"
 #include "support/SampleFiles.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -180,12 +182,138 @@ TEST (OfflineRenderWait, ATempoRampIsFollowedOnceItHolds)
     p->setPlayHead (nullptr);
 }
 
+TEST (OfflineRenderWait, ASecondBounceAfterRealTimePlaybackAtAnotherTempoPlaysItsOwnRender)
+{
+    // Bounce at 110, play at 140 in real time until the loop is rendered for it,
+    // bounce at 110 again: the 140 render played at 110 would sound at
+    // 440 x 110 / 140 = 346 Hz.
+    auto p = quietProcessor();
+    p->setNonRealtime (true);
+    HostRun host (*p, rate, 110.0, 2, block);
+    host.process (block);
+    install (*p, 8, preparedLoop (toneChannels(), rate, 2, 120.0, "top loop.wav"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR (frequencyOf (host.process (block)), 440.0, 0.005 * 440.0);
+
+    p->setNonRealtime (false);
+    host.setTempo (140.0);
+    {
+        const Watchdog watchdog (std::chrono::seconds (30), "a real-time re-render at 140 BPM");
+        for (;;)
+        {
+            host.process (block);
+            {
+                const juce::ScopedLock lock (p->getLaneLock());
+                if (p->lanes[8].loopRenderedBpm == 140.0)
+                    break;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+
+    p->setNonRealtime (true);
+    host.setTempo (110.0);
+    int stale = 0;
+    for (int i = 0; i < 8; ++i)
+        stale += std::abs (frequencyOf (host.process (block)) - 440.0) > 0.005 * 440.0 ? 1 : 0;
+    EXPECT_EQ (stale, 0);
+    p->setPlayHead (nullptr);
+}
+
+TEST (OfflineRenderWait, ARampCostsAFewPassesAtAnyBlockSizeAndIsFollowedOnceItHolds)
+{
+    struct Ramp
+    {
+        double from, to, seconds;
+    };
+    const Ramp ramps[] = { { 120.0, 121.0, 2.0 }, { 120.0, 130.0, 0.5 }, { 130.0, 126.0, 1.5 } };
+    for (const auto& ramp : ramps)
+        for (const int size : { 32, 256, 512, 4096 })
+        {
+            SCOPED_TRACE (juce::String (ramp.from) + " to " + juce::String (ramp.to) + " BPM over "
+                          + juce::String (ramp.seconds) + " s in blocks of " + juce::String (size));
+            auto p = quietProcessor();
+            p->setNonRealtime (true);
+            HostRun host (*p, rate, ramp.from, 2, size);
+            host.process (size);
+            for (const int lane : { 5, 8 })
+                install (*p, lane, preparedLoop (toneChannels(), rate, 2, 120.0, "loop.wav"));
+            host.process (size);
+
+            const auto before = p->loopRenderAsked.load();
+            const long long start = host.samplesDone;
+            const long long length = (long long) (ramp.seconds * rate);
+            // The ramp, and its first block at the tempo it ends on.
+            for (bool ended = false; ! ended;)
+            {
+                const double done = std::min (1.0, (double) (host.samplesDone - start) / (double) length);
+                ended = done >= 1.0;
+                host.setTempo (ramp.from + (ramp.to - ramp.from) * done);
+                host.process (size);
+            }
+            // The tempo holds: this block plays the loops rendered for it.
+            host.process (size);
+            EXPECT_LE (p->loopRenderAsked.load() - before, 3u);
+            const juce::ScopedLock lock (p->getLaneLock());
+            for (const int lane : { 5, 8 })
+            {
+                EXPECT_DOUBLE_EQ (p->lanes[(size_t) lane].loopRenderedBpm, ramp.to) << "lane " << lane;
+                EXPECT_FALSE (p->loopRenderDueUnderLock (lane)) << "lane " << lane;
+            }
+            p->setPlayHead (nullptr);
+        }
+}
+
+TEST (OfflineRenderWait, ABounceStartingBetweenEntryPointsSoundsFromItsFirstBlock)
+{
+    // The restored loop is due in the first block: rendered there, it plays from
+    // the start position at once, at every entry quantize. A jump while playing
+    // still waits for its entry point: the old render, at the new tempo
+    // 440 x 140 / 100 = 616 Hz, plays until the next bar.
+    const auto state = toneLoopState();
+    struct Case
+    {
+        double startBeat;
+        int quantize; // sixteenth, beat, bar
+        bool jump;
+        double hz;
+    };
+    const Case cases[] = {
+        { 1.0, 0, false, 440.0 }, { 1.0, 1, false, 440.0 }, { 1.0, 2, false, 440.0 },
+        { 2.5, 0, false, 440.0 }, { 2.5, 1, false, 440.0 }, { 2.5, 2, false, 440.0 },
+        { 8.5, 2, true, 616.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("start at beat " + juce::String (c.startBeat) + ", quantize " + juce::String (c.quantize)
+                      + (c.jump ? ", a jump while playing" : ""));
+        auto p = quietProcessor();
+        p->setNonRealtime (true);
+        restoreState (*p, state);
+        p->generateQuantize = c.quantize; // after the restore, which brings the saved one
+        HostRun host (*p, rate, 100.0, 2, block);
+        if (c.jump)
+        {
+            for (int i = 0; i < 4; ++i)
+                host.process (block);
+            host.setTempo (140.0);
+        }
+        host.moveBy (c.startBeat - host.startBeat - (double) host.samplesDone * host.beatsPerSample());
+        const auto& first = host.process (block);
+        EXPECT_GT (rmsDb (std::vector<float> (first.getReadPointer (0), first.getReadPointer (0) + block), 256, block),
+                   -20.0);
+        EXPECT_NEAR (frequencyOf (first), c.hz, 0.005 * c.hz);
+        p->setPlayHead (nullptr);
+    }
+}
+
 TEST (OfflineRenderWait, AWorkerThatNeverAnswersEndsTheWaitAtTheLimitOnce)
 {
     const ScopedTempHome home;
     auto p = processorWithIdleWorker();
     p->setNonRealtime (true);
     p->offlineRenderWaitLimitMs = 300;
+    install (*p, 8, preparedLoop (toneChannels(), rate, 2, 120.0, "top loop.wav")); // due once a tempo is told
     HostRun host (*p, rate, 110.0, 2, block);
     {
         const Watchdog watchdog (std::chrono::seconds (20), "an offline block whose worker never answers");
@@ -221,6 +349,7 @@ TEST (OfflineRenderWait, AHostStoppingANewStateOrAGenerateEndAWaitAtOnce)
         auto p = processorWithIdleWorker();
         p->setNonRealtime (true);
         p->offlineRenderWaitLimitMs = 600000;
+        install (*p, 8, preparedLoop (toneChannels(), rate, 2, 120.0, "top loop.wav"));
         HostRun host (*p, rate, 110.0, 2, block);
         {
             const Watchdog watchdog (std::chrono::seconds (20), c.what);

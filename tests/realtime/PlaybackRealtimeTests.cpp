@@ -4,6 +4,7 @@
 // blocks of 1 to 8192 samples.
 
 #include "AudioThreadAllocations.h"
+#include "support/EditFixtures.h"
 #include "support/PlaybackRig.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,10 @@ TEST (AudioThreadAllocations, TheCounterSeesMarkedAllocations)
 
 TEST (PlaybackRealtime, ProcessBlockNeverAllocatesOrFrees)
 {
+    // The generation worker frees the buffers the voices let go of on its own
+    // passes too; idle, it leaves the release below to the publish alone, so the
+    // test sees where it happens whatever the machine's load.
+    idleWorkerForNextProcessor();
     QuorvelAudioProcessor p;
     HostRun run (p, 48000.0, 120.0, 2, 8192);
     const auto allSizes = { 1, 7, 64, 512, 8192, 333, 4000 };

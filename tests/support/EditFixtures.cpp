@@ -29,7 +29,7 @@ bool sameAudio (const QuorvelAudioProcessor::BufferPtr& x, const QuorvelAudioPro
     return sameAudio (*x, *y);
 }
 
-std::unique_ptr<QuorvelAudioProcessor> processorWithIdleWorker()
+void idleWorkerForNextProcessor()
 {
     QuorvelAudioProcessor::WorkerHooks hooks;
     hooks.generationBody = [] (QuorvelAudioProcessor& p)
@@ -38,6 +38,11 @@ std::unique_ptr<QuorvelAudioProcessor> processorWithIdleWorker()
         p.generationWake.wait (lock, [&p] { return p.generationStop.load(); });
     };
     QuorvelAudioProcessor::setNextWorkerHooks (hooks);
+}
+
+std::unique_ptr<QuorvelAudioProcessor> processorWithIdleWorker()
+{
+    idleWorkerForNextProcessor();
     return quietProcessor();
 }
 } // namespace lumbrant::test

@@ -20,6 +20,10 @@ bool sameAudio (const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float
 /** The same for shared buffers: true also when both are null. */
 bool sameAudio (const QuorvelAudioProcessor::BufferPtr& x, const QuorvelAudioProcessor::BufferPtr& y);
 
+/** The next processor constructed on this thread gets a generation worker that
+    does nothing but wait for its stop. */
+void idleWorkerForNextProcessor();
+
 /** A quietProcessor whose generation worker does nothing but wait for its stop. */
 std::unique_ptr<QuorvelAudioProcessor> processorWithIdleWorker();
 } // namespace lumbrant::test

@@ -5,7 +5,8 @@
 // bounce (the render time of the loops it changes). The second argument 1 puts a
 // loop whose first render misses the grid on the five percussive lanes: their
 // renders then take the percussive retry. Run it pinned to two cores
-// (taskset -c 0,1) for the figures of a small machine.
+// (taskset -c 0,1) for the figures of a small machine. A tempo ramp's cost, in
+// passes and speed, is measured at several host block sizes.
 
 #include "common/GrooveLoops.h"
 #include "processor/PluginProcessor.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace
@@ -131,6 +133,52 @@ void BM_OfflineWaitForOneChange (benchmark::State& state)
     processor->setPlayHead (nullptr);
 }
 
+/** A tempo ramp in a bounce of the nine-loop groove, then two seconds at the tempo
+    it ends on: the passes the bounce asks of the worker and its speed against real
+    time, for host blocks of 32 to 4096 samples. */
+void BM_OfflineTempoRamp (benchmark::State& state)
+{
+    const ScopedTempHome home;
+    struct Ramp
+    {
+        double from, to, seconds;
+    };
+    constexpr Ramp ramps[] = { { 120.0, 130.0, 7.7 }, { 120.0, 124.0, 16.0 } };
+    const auto& ramp = ramps[state.range (0)];
+    const int size = (int) state.range (1);
+    const auto length = (long long) (ramp.seconds * rate);
+    const auto held = (long long) (2.0 * rate);
+    uint64_t passes = 0;
+    double factor = 0.0;
+    for (auto _ : state)
+    {
+        auto processor = openedSession (false);
+        HostRun host (*processor, rate, ramp.from, 2, size);
+        while (host.samplesDone < (long long) rate) // the session's first renders
+            host.process (size);
+        const auto asked = processor->loopRenderAsked.load();
+        const long long start = host.samplesDone;
+        const auto begun = Clock::now();
+        while (host.samplesDone - start < length + held)
+        {
+            const double done = std::min (1.0, (double) (host.samplesDone - start) / (double) length);
+            host.setTempo (ramp.from + (ramp.to - ramp.from) * done);
+            host.process (size);
+        }
+        const double wall = secondsSince (begun);
+        state.SetIterationTime (wall);
+        passes = processor->loopRenderAsked.load() - asked;
+        factor = (double) (length + held) / rate / wall;
+        processor->setPlayHead (nullptr);
+    }
+    state.counters["passes"] = (double) passes;
+    state.counters["timesRealTime"] = factor;
+    state.SetLabel ((juce::String (ramp.from) + " to " + juce::String (ramp.to) + " BPM over "
+                     + juce::String (ramp.seconds) + " s, blocks of " + juce::String (size))
+                        .toStdString());
+}
+
 BENCHMARK (BM_OfflineBounceOfEightBars)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (4);
 BENCHMARK (BM_OfflineWaitForOneChange)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
+BENCHMARK (BM_OfflineTempoRamp)->ArgsProduct ({ { 0, 1 }, { 32, 256, 512, 4096 } })->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
 } // namespace

@@ -29,7 +29,7 @@ bash scripts/build.sh address
 # The end-to-end runs that only check a groove's sound or a window's picture
 # walk paths the in-process suites already walk under the sanitizers; the
 # render tool's refusals of bad input and the module's host-facing tests stay.
-run_ctest build-asan -E '^(GrooveRender\.(Steps|ChordLoops|LoopsFollow|FillsEvery|WithoutALibrary)|LaneEffectsRender\.(StereoHost|TheDelayEcho|SwitchingTheBass|TheEqualiser)|StateRender\.AStateSaved|OfflineRender|ExportTool\.Exports|WaveformEditRender\.(ARegionGain|AnUndone|ACleared)|EditorPng\.(ASelectedRow|WritesTheWindow|TheCanvas|ShowOpens|TheSizePasses|ListControls)|EditorActionsTool\.(Stems|TheUpdateDocument|BounceWrites))'
+run_ctest build-asan -E '^(GrooveRender\.(Steps|ChordLoops|LoopsFollow|FillsEvery|WithoutALibrary)|LaneEffectsRender\.(StereoHost|TheDelayEcho|SwitchingTheBass|TheEqualiser)|StateRender\.AStateSaved|OfflineRender(OfRetriedLoops)?\.|ExportTool\.Exports|WaveformEditRender\.(ARegionGain|AnUndone|ACleared)|EditorPng\.(ASelectedRow|WritesTheWindow|TheCanvas|ShowOpens|TheSizePasses|ListControls)|EditorActionsTool\.(Stems|TheUpdateDocument|BounceWrites))'
 
 echo "== ThreadSanitizer build (concurrency stress tests)"
 # Only the binaries that hold stress tests are built here.

@@ -2,7 +2,8 @@
 
 // How far the host tempo and the swing may move and still count as holding:
 // the generation worker re-renders the loops once both hold within these
-// bands, and an offline block asks for a render only for a larger move.
+// bands between two of its looks. An offline block judges a tempo ramp by the
+// same rate over the audio it covers.
 
 namespace QuorvelRenderDebounce
 {

@@ -163,6 +163,8 @@ void QuorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         // rendered for what this block plays at; in real time nothing waits.
         if (isNonRealtime())
             awaitLoopRenders (n);
+        else
+            offlineSync.lastBlockKnown = false; // the next offline block's tempo is no move
 
         // Snapshot acquire: publishers exchange `publishedRender` before they look
         // at `renderInUse`, so a snapshot that is still published after it was

@@ -79,6 +79,11 @@ QuorvelAudioProcessor::~QuorvelAudioProcessor()
                + "  generation worker: " + generationWorkerStage.load());
     stopWorkers();
 
+    // Saves still waiting run now, while everything they read is alive (the log
+    // among it). Each waits at most `sharedFileLockWaitMs` for another instance.
+    libraryListWriter.waitUntilIdle();
+    indexCacheWriter.waitUntilIdle();
+
     delete publishedRender.exchange (nullptr);
     retiredRenders.clear();
 }

@@ -80,7 +80,8 @@ QuorvelAudioProcessor::~QuorvelAudioProcessor()
     stopWorkers();
 
     // Saves still waiting run now, while everything they read is alive (the log
-    // among it). Each waits at most `sharedFileLockWaitMs` for another instance.
+    // among it). A save waits at most `sharedFileLockWaitMs` for another
+    // instance's lock, and each writer holds at most one running and one waiting.
     libraryListWriter.waitUntilIdle();
     indexCacheWriter.waitUntilIdle();
 

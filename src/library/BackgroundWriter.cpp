@@ -10,62 +10,75 @@ QuorvelBackgroundWriter::~QuorvelBackgroundWriter()
         const std::lock_guard<std::mutex> lock (mutex);
         finishing = std::move (thread);
     }
-    // The thread writes whatever is waiting before it returns.
+    // The thread runs whatever is waiting before it returns.
     if (finishing.joinable())
         finishing.join();
 }
 
-void QuorvelBackgroundWriter::submit (const juce::File& target, std::string text)
+void QuorvelBackgroundWriter::submit (std::function<void()> save)
 {
+    if (! save)
+        return;
+
+    std::function<void()> body = [this] { run(); }; // may throw: nothing has changed yet
+
     std::unique_lock<std::mutex> lock (mutex);
-    pendingTarget = target;
-    pendingText = std::move (text);
-    hasPending = true;
+    pending = std::move (save);
 
     if (running)
-        return; // the running writer takes the newest text when it is done
+        return; // the running writer takes the newest save when it is done
 
     // A previous writer has left its loop; it holds nothing and ends at once.
     if (thread.joinable())
         thread.join();
 
-    std::function<void()> body = [this] { run(); }; // may throw: nothing has changed yet
     running = true;
     if (QuorvelLibraryThreads::start (thread, std::move (body)))
         return;
 
-    // No thread could be started: write here rather than lose the text. The slot
-    // stays owned (running), so texts handed over meanwhile are written after it.
+    // No thread could be started: save here rather than lose it. The slot stays
+    // owned (running), so saves handed over meanwhile run after it.
     lock.unlock();
     run();
+}
+
+void QuorvelBackgroundWriter::submit (const juce::File& target, std::string text)
+{
+    submit ([target, bytes = std::move (text)]
+            {
+                // A failed write is not reported: the next save writes the then complete text.
+                QuorvelFiles::replaceWithBytes (target, bytes.data(), bytes.size());
+            });
 }
 
 void QuorvelBackgroundWriter::waitUntilIdle()
 {
     std::unique_lock<std::mutex> lock (mutex);
-    idle.wait (lock, [this] { return ! running && ! hasPending; });
+    idle.wait (lock, [this] { return ! running && ! pending; });
 }
 
 void QuorvelBackgroundWriter::run()
 {
     for (;;)
     {
-        juce::File file;
-        std::string bytes;
+        std::function<void()> save;
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            if (! hasPending)
+            if (! pending)
             {
                 running = false;
                 idle.notify_all();
                 return;
             }
-            file = pendingTarget;
-            bytes = std::move (pendingText);
-            pendingText.clear();
-            hasPending = false;
+            save = std::move (pending);
+            pending = nullptr;
         }
-        // A failed write is not reported: the next save writes the then complete text.
-        QuorvelFiles::replaceWithBytes (file, bytes.data(), bytes.size());
+        try
+        {
+            save();
+        }
+        catch (...)
+        {
+        }
     }
 }

@@ -1,18 +1,21 @@
 #pragma once
 
-// QuorvelBackgroundWriter: writes texts to a file on a thread of its own so that
-// the caller never waits on the disk. At most one write runs at a time; a text
-// handed over while another is being written waits in a single slot, where a
-// newer text replaces it, so the newest text is always the last one written.
+// QuorvelBackgroundWriter: runs file saves on a thread of its own so that the
+// caller never waits on the disk, nor on another instance's lock of a shared
+// file. At most one save runs at a time; a save handed over while another runs
+// waits in a single slot, where a newer save replaces it, so the newest save is
+// always the last one run.
 //
 // Threads: submit and waitUntilIdle from any thread. The writer thread touches
-// only this object and the target file. The destructor waits for the text being
-// written and the one waiting, then joins the thread: the owner (the processor)
-// never leaves a writer running behind it.
+// only this object and what the save itself touches. The destructor waits for
+// the save running and the one waiting, then joins the thread: the owner (the
+// processor) never leaves a writer running behind it. An owner whose saves read
+// its own members waits until idle before those members go.
 
 #include <juce_core/juce_core.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,13 +26,17 @@ public:
     QuorvelBackgroundWriter() = default;
     ~QuorvelBackgroundWriter();
 
+    /** Runs save in the background. When no thread can be started it runs on the
+        calling thread. An exception from save is swallowed: a save that failed
+        is run again by the next one. */
+    void submit (std::function<void()> save);
+
     /** Replaces target with text in the background, by the rule of every writer
         (FileReplace.h: a temporary file renamed over a regular one, a device or
-        pipe written in place, a link's file replaced). When no thread can be
-        started the text is written on the calling thread. */
+        pipe written in place, a link's file replaced). */
     void submit (const juce::File& target, std::string text);
 
-    /** Blocks until nothing is waiting or being written. */
+    /** Blocks until nothing is waiting or running. */
     void waitUntilIdle();
 
 private:
@@ -37,10 +44,8 @@ private:
 
     std::mutex mutex;
     std::condition_variable idle;
-    bool running = false;     // a writer thread owns the slot
-    bool hasPending = false;
-    juce::File pendingTarget;
-    std::string pendingText;
+    bool running = false;           // a writer thread owns the slot
+    std::function<void()> pending;  // empty: nothing waits
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (QuorvelBackgroundWriter)

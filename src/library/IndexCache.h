@@ -4,10 +4,12 @@
 // "LMINDEX 8", then one line per analysed file:
 //   size TAB modification time (ms since 1970) TAB category TAB loop flag TAB full path LF
 // The processor keeps the cache in memory (QuorvelAudioProcessor::indexCache,
-// guarded by indexCacheMutex); this file holds only the pure text conversion.
+// guarded by indexCacheMutex); this file holds only the pure text conversion
+// and the merge of two caches.
 //
 // Threads: pure functions; any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,4 +45,11 @@ std::string format (const Map& cache);
     with fewer than five TAB-separated fields are skipped, and fields that are
     not numbers read as 0. */
 bool parse (std::string_view text, Map& cache);
+
+/** Unites from into into, keyed by full path, as instances sharing the file
+    merge their caches: a path only from holds is added; where both hold it,
+    from's entry replaces into's only when it was taken from a newer state of
+    the file (a later modification time; at the same time into's entry stays).
+    Nothing is erased. Returns how many entries were added or replaced. */
+size_t merge (Map& into, const Map& from);
 } // namespace QuorvelIndexCache

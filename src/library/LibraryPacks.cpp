@@ -1,21 +1,19 @@
-// The pack list, the scope, the queue of pack jobs and the library list file
-// "library.xml". Any thread but the audio thread, never with `laneLock` held on
-// entry: each operation takes the lane lock, releases it, and only then takes
-// `libraryMutex` (the order the library worker relies on).
+// The pack list, the scope and the queue of pack jobs. Any thread but the audio
+// thread, never with `laneLock` held on entry: each operation takes the lane
+// lock, releases it, and only then takes `libraryMutex` (the order the library
+// worker relies on). Every change to the pack list is noted in
+// `libraryListChanges`, under the lane lock, for the next save of "library.xml"
+// (LibraryListFile.cpp).
 
 #include "processor/PluginProcessor.h"
 
-#include "analysis/RegularFile.h"
-#include "library/DefaultLibraryFolders.h"
-#include "library/FileReplace.h"
 #include "library/LibraryListing.h"
 
 #include <algorithm>
 
 namespace
 {
-const char* const libraryListName = "library.xml";
-const char* const libraryListTag = "QUORVEL_GLOBAL_LIBRARY";
+using ListChange = QuorvelLibraryList::Change;
 
 // Pack paths reach us from saved states, groove files and "library.xml". A path
 // that is (or resolves to) the root or is only a few characters long would turn
@@ -101,6 +99,13 @@ void QuorvelAudioProcessor::addLibraryFolderAsync (const juce::File& folder, boo
         for (size_t i = 0; pack < 0 && i < libraryFolders.size(); ++i)
             if (libraryFolders[i] == folder && offlinePacks.erase ((int) i) > 0)
                 pack = (int) i;
+
+        // The user's choice also stands against a removal in another instance,
+        // even of a pack already listed here.
+        if (userAdded)
+            QuorvelLibraryList::record (libraryListChanges, path, ListChange::addedByUser);
+        else if (pack >= 0)
+            QuorvelLibraryList::record (libraryListChanges, path, ListChange::added);
     }
 
     if (pack < 0)
@@ -128,7 +133,13 @@ int QuorvelAudioProcessor::addLibraryFolder (const juce::File& folder)
         return 0;
 
     const int pack = registerLibraryFolder (folder);
-    return pack >= 0 ? indexLibraryFolder (pack, folder) : 0;
+    if (pack < 0)
+        return 0;
+    {
+        const juce::ScopedLock lock (laneLock);
+        QuorvelLibraryList::record (libraryListChanges, folder.getFullPathName(), ListChange::addedByUser);
+    }
+    return indexLibraryFolder (pack, folder);
 }
 
 void QuorvelAudioProcessor::prioritiseLibraryPack (int pack)
@@ -159,6 +170,8 @@ void QuorvelAudioProcessor::removeLibraryPack (int pack)
         removedPacks.insert (pack);
         offlinePacks.erase (pack);
         removedPackPaths.addIfNotAlreadyThere (libraryFolders[(size_t) pack].getFullPathName());
+        QuorvelLibraryList::record (libraryListChanges, libraryFolders[(size_t) pack].getFullPathName(),
+                                    ListChange::removed);
 
         // Nested packs: a file of this pack that lies inside another active pack's
         // folder stays in the library as that pack's file (the innermost one),
@@ -299,38 +312,6 @@ bool QuorvelAudioProcessor::isInLibraryScopeUnderLock (const LibraryEntry& entry
     return false;
 }
 
-void QuorvelAudioProcessor::saveGlobalLibrary() const
-{
-    try
-    {
-        // Serialised, so that an older list can never be renamed over a newer one.
-        const std::lock_guard<std::mutex> saving (libraryListMutex);
-
-        juce::StringArray packs, removed;
-        {
-            const juce::ScopedLock lock (laneLock);
-            for (size_t i = 0; i < libraryFolders.size(); ++i)
-                if (removedPacks.count ((int) i) == 0)
-                    packs.add (libraryFolders[i].getFullPathName());
-            removed = removedPackPaths;
-        }
-
-        juce::XmlElement root (libraryListTag);
-        for (const auto& path : packs)
-            root.createNewChildElement ("PACK")->setAttribute ("path", path);
-        for (const auto& path : removed)
-            root.createNewChildElement ("REMOVED")->setAttribute ("path", path);
-
-        const auto text = root.toString();
-        QuorvelFiles::replaceWithBytes (dataFolder().getChildFile (libraryListName), text.toRawUTF8(),
-                                        text.getNumBytesAsUTF8());
-    }
-    catch (...)
-    {
-        // A list that cannot be written is written again at the next change.
-    }
-}
-
 void QuorvelAudioProcessor::keepOfflinePack (const juce::File& folder)
 {
     {
@@ -341,58 +322,7 @@ void QuorvelAudioProcessor::keepOfflinePack (const juce::File& folder)
         if (pack < 0)
             return;
         offlinePacks.insert (pack);
+        QuorvelLibraryList::record (libraryListChanges, folder.getFullPathName(), ListChange::added);
     }
     appendLog ("pack offline (folder missing)  " + folder.getFullPathName());
-}
-
-void QuorvelAudioProcessor::restoreGlobalLibrary()
-{
-    int packsFound = 0;
-
-    try
-    {
-        const auto file = dataFolder().getChildFile (libraryListName);
-        std::unique_ptr<juce::XmlElement> root;
-        if (QuorvelFiles::isRegularFile (file)) // a named pipe would block the open
-            root = juce::XmlDocument::parse (file);
-
-        if (root != nullptr && root->hasTagName (libraryListTag))
-        {
-            {
-                const juce::ScopedLock lock (laneLock);
-                for (auto* removed : root->getChildWithTagNameIterator ("REMOVED"))
-                {
-                    const auto path = removed->getStringAttribute ("path");
-                    if (path.isNotEmpty())
-                        removedPackPaths.addIfNotAlreadyThere (path);
-                }
-            }
-
-            for (auto* pack : root->getChildWithTagNameIterator ("PACK"))
-            {
-                const auto folder = packFolderFromPath (pack->getStringAttribute ("path"));
-                if (folder == juce::File())
-                    continue;
-                if (! folder.isDirectory())
-                {
-                    keepOfflinePack (folder);
-                    continue;
-                }
-
-                addLibraryFolderAsync (folder, false);
-                ++packsFound;
-            }
-        }
-    }
-    catch (...)
-    {
-        // An unreadable list counts as an empty one.
-    }
-
-    if (packsFound > 0)
-        return;
-
-    const auto fallback = QuorvelDefaultLibrary::firstUsable();
-    if (fallback != juce::File())
-        addLibraryFolderAsync (fallback, false);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The short-lived threads of the sample library (indexing analysis threads and
-// the index-cache writer) are started through here, so that they are counted and
-// a refused start is reported instead of thrown.
+// the writers of the library list and the index cache) are started through
+// here, so that they are counted and a refused start is reported instead of
+// thrown.
 //
 // Threads: any thread may start one or read the count. Every thread started here
 // is owned by a std::thread that its starter joins before the processor that

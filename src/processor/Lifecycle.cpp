@@ -79,6 +79,12 @@ QuorvelAudioProcessor::~QuorvelAudioProcessor()
                + "  generation worker: " + generationWorkerStage.load());
     stopWorkers();
 
+    // Saves still waiting run now, while everything they read is alive (the log
+    // among it). A save waits at most `sharedFileLockWaitMs` for another
+    // instance's lock, and each writer holds at most one running and one waiting.
+    libraryListWriter.waitUntilIdle();
+    indexCacheWriter.waitUntilIdle();
+
     delete publishedRender.exchange (nullptr);
     retiredRenders.clear();
 }

@@ -32,6 +32,7 @@
 #include "effects/TransientShaper.h"
 #include "library/BackgroundWriter.h"
 #include "library/IndexCache.h"
+#include "library/LibraryList.h"
 #include "processor/BufferReleaseQueue.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -480,8 +481,13 @@ public:
     //   `knownLibraryPaths`, `libraryScope` and `scopeChangeCount` are guarded by
     //   `laneLock`; `libraryJobs` by `libraryMutex`; `indexCache` and
     //   `indexCacheLoaded` by `indexCacheMutex`. None of these is held while another
-    //   is taken. `libraryListMutex` serialises the writes of "library.xml"; it is
-    //   taken before `laneLock`, never after it.
+    //   is taken. `libraryListChanges` is guarded by `laneLock` too.
+    // - "library.xml" and "library_index.txt" are shared by every instance of the
+    //   plug-in (in this host and others): saves merge this instance's changes
+    //   into the file as it is, on their writer's thread (`libraryListWriter`,
+    //   `indexCacheWriter`), holding the file's lock (QuorvelFileLock) only around
+    //   the read and the write and waiting at most `sharedFileLockWaitMs` for it.
+    //   A save that cannot take the lock is left for the next one, with a log line.
     // - The pack and scope operations may be called from any thread except the
     //   audio thread (the editor on the message thread, the state restore on the
     //   host's thread), but never with `laneLock` held: they take it and then
@@ -521,7 +527,11 @@ public:
     void setLibraryScope (int pack);
     std::vector<int> getLibraryScopeSet() const;
     int getLibraryScope() const;
-    void saveGlobalLibrary() const;
+    /** Merges this instance's pack changes into "library.xml" in the background
+        (library/LibraryListFile.cpp). Any thread but the audio thread; returns at once. */
+    void saveGlobalLibrary();
+    /** This instance changed the pack list since the file last took its changes. */
+    bool hasUnsavedLibraryListChanges() const;
     void restoreGlobalLibrary();
     /** The folder a pack path from outside (a saved state, a groove file, "library.xml")
         names: a default File unless it is absolute, not the root and longer than three
@@ -536,6 +546,7 @@ public:
     /** Indexes one pack folder on the calling thread; the number of files added. */
     int indexLibraryFolder (int pack, const juce::File& folder);
     void loadIndexCacheIfNeeded();
+    /** Merges the cache into "library_index.txt" in the background. */
     void saveIndexCache();
     void writeLibraryReport();
 
@@ -558,8 +569,14 @@ public:
     QuorvelIndexCache::Map indexCache;
     std::mutex indexCacheMutex;
     bool indexCacheLoaded = false;
-    QuorvelBackgroundWriter indexCacheWriter;    // joined when the processor goes
-    mutable std::mutex libraryListMutex;
+    /** Changes to the pack list not yet merged into "library.xml" (laneLock). */
+    QuorvelLibraryList::Changes libraryListChanges;
+    /** The longest a save waits for another instance's lock of a shared file. */
+    static constexpr int sharedFileLockWaitMs = 2000;
+    // Both writers run saves that read this processor: the destructor waits until
+    // they are idle before any member goes.
+    QuorvelBackgroundWriter indexCacheWriter;
+    QuorvelBackgroundWriter libraryListWriter;
     std::atomic<int> analysedFileCount { 0 };    // files analysed by this processor
     std::atomic<int> indexCacheSaveCount { 0 };  // saves of the index cache started
     /** Test seam, set before any pack is queued: told the file and thread count of
@@ -568,13 +585,16 @@ public:
 
     /** The library worker's job loop (libraryWorkerLoop's body). */
     void serveLibraryJobs();
+    /** The saves' bodies, on their writer's thread. */
+    void writeLibraryListMerged();
+    void writeIndexCacheMerged();
 
     //==============================================================================
     // Offline packs (library/LibraryPacks.cpp): packs "library.xml" lists whose
-    // folder was missing at start-up (an unplugged drive). They stay in the list,
-    // unindexed and without files, and are written back by saveGlobalLibrary; a
-    // later start indexes them once their folder is there, and so does adding the
-    // folder again meanwhile. Guarded by `laneLock`, like the pack list.
+    // folder was missing at start-up (an unplugged drive). They stay packs,
+    // unindexed and without files, and stay in "library.xml"; a later start
+    // indexes them once their folder is there, and so does adding the folder
+    // again meanwhile. Guarded by `laneLock`, like the pack list.
     std::set<int> offlinePacks;
     /** Registers a listed pack whose folder is missing as an offline pack (not when
         the user removed it). Never under `laneLock`. */

@@ -672,7 +672,10 @@ bool restoreDocument (Processor& p, const Document& d)
     p.setRowOrder (readRowOrder (root));
 
     p.grooveStyle.exchange (readInt (root, "grooveStyle", 0, 0, 3));
-    p.saveGlobalLibrary(); // later instances know the packs this state added
+    // Later instances know the packs this state added; a state that added none
+    // leaves the file to the other instances.
+    if (p.hasUnsavedLibraryListChanges())
+        p.saveGlobalLibrary();
 
     p.masterGain.exchange (readFloat (root, "masterGain", 1.0, 0.0, 4.0));
     p.generateQuantize.exchange (3);

@@ -141,6 +141,7 @@ TEST (FileDialogs, AddPacksRegistersChosenFoldersInOrderAndACancelChangesNothing
     ASSERT_TRUE (waitForLibraryIdle (f.processor, 10000));
 
     f.processor.saveGlobalLibrary();
+    f.processor.libraryListWriter.waitUntilIdle();
     const auto library = dataFolder().getChildFile ("library.xml");
     ASSERT_TRUE (library.existsAsFile());
     const auto bytes = fileBytes (library);

@@ -75,3 +75,27 @@ TEST (IndexCacheFormat, SkipsBadLinesAndIgnoresAForeignHeader)
         }
     }
 }
+
+TEST (IndexCacheFormat, AMergeUnitesTheCachesByPathAndTheNewerFileStateWins)
+{
+    Map mine {
+        { "/a.wav", { 100, 10, 0, false } },
+        { "/b.wav", { 100, 20, 1, false } },
+        { "/c.wav", { 100, 30, 2, false } },
+        { "/mine.wav", { 5, 5, 3, true } },
+    };
+    const Map theirs {
+        { "/a.wav", { 120, 11, 5, true } },  // analysed after the file changed
+        { "/b.wav", { 90, 19, 6, false } },  // an older state of the file
+        { "/c.wav", { 101, 30, 7, false } }, // the same time: this cache's entry stays
+        { "/theirs.wav", { 7, 7, 9, true } },
+    };
+
+    EXPECT_EQ (QuorvelIndexCache::merge (mine, theirs), 2u);
+    ASSERT_EQ (mine.size(), 5u) << "nothing is erased";
+    EXPECT_TRUE (sameEntry (mine.at ("/a.wav"), theirs.at ("/a.wav")));
+    EXPECT_EQ (mine.at ("/b.wav").modifiedMs, 20);
+    EXPECT_EQ (mine.at ("/c.wav").category, 2);
+    EXPECT_TRUE (sameEntry (mine.at ("/theirs.wav"), theirs.at ("/theirs.wav")));
+    EXPECT_EQ (mine.at ("/mine.wav").category, 3);
+}

@@ -119,7 +119,12 @@ const Writer writers[] = {
       { return lumbrant::snapshot::writePng (juce::Image (juce::Image::ARGB, 8, 8, true), f).isEmpty(); },
       true, "PNG" },
     { "library list", [] (Rig&) { return dataFolder().getChildFile ("library.xml"); },
-      [] (Rig& r, const juce::File&) { r.processor->saveGlobalLibrary(); return true; }, false,
+      [] (Rig& r, const juce::File&)
+      {
+          r.processor->saveGlobalLibrary();
+          r.processor->libraryListWriter.waitUntilIdle();
+          return true;
+      }, false,
       "QUORVEL_GLOBAL_LIBRARY" },
     { "index cache", [] (Rig&) { return QuorvelAudioProcessor::libraryIndexFile(); },
       [] (Rig& r, const juce::File&)

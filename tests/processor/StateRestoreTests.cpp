@@ -609,6 +609,7 @@ TEST (StateRestore, APackWhoseFolderIsMissingStaysInTheNextSave)
         EXPECT_EQ (again->getStringAttribute ("scopes"), c.savedScopes);
         EXPECT_EQ (again->getIntAttribute ("scope"), c.savedScope);
 
+        second.processor.libraryListWriter.waitUntilIdle();
         const auto list = juce::XmlDocument::parse (
             QuorvelAudioProcessor::dataFolder().getChildFile ("library.xml"));
         ASSERT_NE (list, nullptr);

@@ -164,7 +164,10 @@ bool waitForLibraryIdle (QuorvelAudioProcessor& processor, int timeoutMs)
     }, timeoutMs);
 
     if (idle)
+    {
+        processor.libraryListWriter.waitUntilIdle();
         processor.indexCacheWriter.waitUntilIdle();
+    }
     return idle;
 }
 

@@ -65,7 +65,8 @@ bool makeFifo (const juce::File& file);
 std::map<juce::String, QuorvelAudioProcessor::LibraryEntry> libraryByPath (QuorvelAudioProcessor& processor);
 
 /** Waits until no pack job is pending and the worker waits for work again (the
-    report is then written), and the index cache writer is idle. */
+    report is then written), and the library list and index cache writers are
+    idle. */
 bool waitForLibraryIdle (QuorvelAudioProcessor& processor, int timeoutMs);
 
 /** A worker body that takes no job: jobs stay in the queue until the processor

@@ -1,6 +1,5 @@
 #include "library/BackgroundWriter.h"
 
-#include "library/FileReplace.h"
 #include "library/LibraryThreads.h"
 
 QuorvelBackgroundWriter::~QuorvelBackgroundWriter()
@@ -40,15 +39,6 @@ void QuorvelBackgroundWriter::submit (std::function<void()> save)
     // owned (running), so saves handed over meanwhile run after it.
     lock.unlock();
     run();
-}
-
-void QuorvelBackgroundWriter::submit (const juce::File& target, std::string text)
-{
-    submit ([target, bytes = std::move (text)]
-            {
-                // A failed write is not reported: the next save writes the then complete text.
-                QuorvelFiles::replaceWithBytes (target, bytes.data(), bytes.size());
-            });
 }
 
 void QuorvelBackgroundWriter::waitUntilIdle()

@@ -17,7 +17,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <thread>
 
 class QuorvelBackgroundWriter
@@ -30,11 +29,6 @@ public:
         calling thread. An exception from save is swallowed: a save that failed
         is run again by the next one. */
     void submit (std::function<void()> save);
-
-    /** Replaces target with text in the background, by the rule of every writer
-        (FileReplace.h: a temporary file renamed over a regular one, a device or
-        pipe written in place, a link's file replaced). */
-    void submit (const juce::File& target, std::string text);
 
     /** Blocks until nothing is waiting or running. */
     void waitUntilIdle();

@@ -14,6 +14,22 @@
 
 #include <string_view>
 
+namespace
+{
+/** Adds the entries of the cache file to cache. False only when the file holds
+    something that is no cache; a missing or empty file adds nothing. */
+bool readCacheFile (const juce::File& file, QuorvelIndexCache::Map& cache)
+{
+    // Only a regular file is read: opening a named pipe would wait for a writer.
+    juce::MemoryBlock data;
+    if (! QuorvelFiles::isRegularFile (file) || ! file.loadFileAsData (data) || data.getSize() == 0)
+        return true;
+    // A foreign or older file is ignored whole; bad lines are skipped one by one.
+    return QuorvelIndexCache::parse (std::string_view (static_cast<const char*> (data.getData()), data.getSize()),
+                                     cache);
+}
+} // namespace
+
 void QuorvelAudioProcessor::loadIndexCacheIfNeeded()
 {
     try
@@ -23,18 +39,7 @@ void QuorvelAudioProcessor::loadIndexCacheIfNeeded()
             return;
         indexCacheLoaded = true; // also when there is no file, or it cannot be read
 
-        // Only a regular file is read: opening a named pipe would wait for a writer.
-        const auto file = libraryIndexFile();
-        if (! QuorvelFiles::isRegularFile (file))
-            return;
-
-        juce::MemoryBlock data;
-        if (! file.loadFileAsData (data))
-            return;
-
-        // A foreign or older file is ignored whole; bad lines are skipped one by one.
-        QuorvelIndexCache::parse (std::string_view (static_cast<const char*> (data.getData()), data.getSize()),
-                                  indexCache);
+        readCacheFile (libraryIndexFile(), indexCache);
     }
     catch (...)
     {
@@ -68,12 +73,9 @@ void QuorvelAudioProcessor::writeIndexCacheMerged()
         // What other instances analysed since this one read the file joins this
         // cache, so the file keeps it and this instance needs not analyse it again.
         QuorvelIndexCache::Map onDisk;
-        juce::MemoryBlock data;
-        if (QuorvelFiles::isRegularFile (file) && file.loadFileAsData (data) && data.getSize() > 0
-            && ! QuorvelIndexCache::parse ({ static_cast<const char*> (data.getData()), data.getSize() }, onDisk))
+        if (! readCacheFile (file, onDisk))
             appendLog ("index cache unreadable (not \"" + juce::String (std::string (QuorvelIndexCache::header))
                        + "\"): written anew from this instance's entries");
-        data.reset();
 
         std::string text;
         size_t taken = 0;

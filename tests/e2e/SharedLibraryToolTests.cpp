@@ -43,10 +43,7 @@ TEST (SharedLibraryTool, TwoProcessesAtOnceKeepBothPacksAndEveryIndexEntry)
     for (const auto& run : runs)
         ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    juce::MemoryBlock data;
-    QuorvelAudioProcessor::libraryIndexFile().loadFileAsData (data);
-    QuorvelIndexCache::Map cache;
-    QuorvelIndexCache::parse ({ static_cast<const char*> (data.getData()), data.getSize() }, cache);
+    const auto cache = lumbrant::test::indexCacheOnDisk();
     EXPECT_EQ ((int) cache.size(), files);
 
     QuorvelAudioProcessor fresh;

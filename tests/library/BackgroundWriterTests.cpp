@@ -5,18 +5,27 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+/** A save that replaces target with text, as the processor's saves end. */
+void submitText (QuorvelBackgroundWriter& writer, const juce::File& target, std::string text)
+{
+    writer.submit ([target, bytes = std::move (text)] { QuorvelFiles::replaceWithBytes (target, bytes.data(), bytes.size()); });
+}
+} // namespace
+
 TEST (BackgroundWriter, TheNewestTextIsAlwaysTheLastWritten)
 {
     const auto target = lumbrant::test::freshFolder ("writer").getChildFile ("sub/out.txt");
     {
         QuorvelBackgroundWriter writer;
         for (int i = 0; i <= 200; ++i)
-            writer.submit (target, "text " + std::to_string (i) + std::string ((size_t) (i % 7) * 1000, '-'));
+            submitText (writer, target, "text " + std::to_string (i) + std::string ((size_t) (i % 7) * 1000, '-'));
         writer.waitUntilIdle();
         EXPECT_EQ (target.loadFileAsString().upToFirstOccurrenceOf ("-", false, false), "text 200");
 
         // A save handed over just before the owner goes is still written.
-        writer.submit (target, "last");
+        submitText (writer, target, "last");
     }
     EXPECT_EQ (target.loadFileAsString(), "last");
     EXPECT_EQ (QuorvelLibraryThreads::running(), 0);
@@ -30,7 +39,7 @@ TEST (BackgroundWriter, WritesOnTheCallingThreadWhenNoThreadCanStart)
     const auto target = lumbrant::test::freshFolder ("writer").getChildFile ("out.txt");
     QuorvelBackgroundWriter writer;
     QuorvelLibraryThreads::refuseNextStarts (1);
-    writer.submit (target, "written anyway");
+    submitText (writer, target, "written anyway");
     EXPECT_EQ (target.loadFileAsString(), "written anyway");
     QuorvelLibraryThreads::refuseNextStarts (0);
 }

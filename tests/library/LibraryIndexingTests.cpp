@@ -14,6 +14,7 @@
 namespace
 {
 using lumbrant::test::ExpectedSample;
+using lumbrant::test::indexCacheOnDisk;
 using lumbrant::test::ScopedTempHome;
 using lumbrant::test::waitForLibraryIdle;
 
@@ -58,15 +59,6 @@ void expectLibraryHolds (QuorvelAudioProcessor& p, const juce::File& pack, const
         EXPECT_EQ (found->second.category, e.category) << e.path;
         EXPECT_EQ (found->second.isLoop, e.isLoop) << e.path;
     }
-}
-
-QuorvelIndexCache::Map cacheOnDisk()
-{
-    juce::MemoryBlock data;
-    QuorvelAudioProcessor::libraryIndexFile().loadFileAsData (data);
-    QuorvelIndexCache::Map cache;
-    QuorvelIndexCache::parse ({ static_cast<const char*> (data.getData()), data.getSize() }, cache);
-    return cache;
 }
 } // namespace
 
@@ -131,7 +123,7 @@ TEST (LibraryIndexing, ASecondProcessorReusesTheCacheAndATouchedFileIsAnalysedAl
         EXPECT_EQ (first.analysedFileCount.load(), (int) expected.size());
     }
 
-    const auto saved = cacheOnDisk();
+    const auto saved = indexCacheOnDisk();
     EXPECT_EQ (saved.size(), expected.size());
     EXPECT_TRUE (QuorvelAudioProcessor::libraryIndexFile().loadFileAsString().startsWith ("LMINDEX 8\n"));
     {
@@ -150,7 +142,7 @@ TEST (LibraryIndexing, ASecondProcessorReusesTheCacheAndATouchedFileIsAnalysedAl
         EXPECT_EQ (third.analysedFileCount.load(), 1);
         EXPECT_EQ (lumbrant::test::libraryByPath (third)[touched.getFullPathName()].category, SampleCategory::clap);
     }
-    const auto resaved = cacheOnDisk();
+    const auto resaved = indexCacheOnDisk();
     const auto entry = resaved.find (touched.getFullPathName().toStdString());
     ASSERT_NE (entry, resaved.end());
     EXPECT_EQ (entry->second.size, touched.getSize());
@@ -207,7 +199,7 @@ TEST (LibraryIndexing, AThousandNewFilesSaveTheCacheTwiceOnTheWayAndOnceAtTheEnd
         EXPECT_EQ (jobs[i].savesBefore, expectedSaves) << "job " << i;
     }
     EXPECT_EQ (r.processor.indexCacheSaveCount.load(), 3);
-    EXPECT_EQ (cacheOnDisk().size(), 1000u) << "the last save holds every file";
+    EXPECT_EQ (indexCacheOnDisk().size(), 1000u) << "the last save holds every file";
 }
 
 TEST (LibraryIndexing, ClosingDuringAnAnalysisJobAbandonsItOnceAndLeavesNoThread)
@@ -263,7 +255,7 @@ TEST (LibraryIndexing, WhenNoThreadCanStartTheWorkerAnalysesOnItsOwn)
         EXPECT_EQ (QuorvelLibraryThreads::running(), 0);
     }
     QuorvelLibraryThreads::refuseNextStarts (0);
-    EXPECT_EQ (cacheOnDisk().size(), expected.size()) << "the cache is written without a writer thread";
+    EXPECT_EQ (indexCacheOnDisk().size(), expected.size()) << "the cache is written without a writer thread";
 }
 
 TEST (LibraryIndexing, NestedPacksShareFilesForScopeAndRemoval)
@@ -383,7 +375,7 @@ TEST (LibraryIndexing, FilesWhosePathsWouldBreakACacheLineAreIndexedButNotCached
         ASSERT_TRUE (waitForLibraryIdle (first, idleTimeoutMs));
         EXPECT_EQ (first.getLibraryFileCount(), 5);
     }
-    const auto saved = cacheOnDisk();
+    const auto saved = indexCacheOnDisk();
     EXPECT_EQ (saved.size(), 2u);
     for (const auto& [path, entry] : saved)
         EXPECT_TRUE (juce::String (path).contains ("hit ")) << path;

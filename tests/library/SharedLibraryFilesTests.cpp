@@ -31,10 +31,7 @@ bool listHolds (const juce::File& pack)
 
 bool cacheHolds (const juce::File& pack)
 {
-    juce::MemoryBlock data;
-    QuorvelAudioProcessor::libraryIndexFile().loadFileAsData (data);
-    QuorvelIndexCache::Map cache;
-    QuorvelIndexCache::parse ({ static_cast<const char*> (data.getData()), data.getSize() }, cache);
+    const auto cache = lumbrant::test::indexCacheOnDisk();
     for (const auto& file : pack.findChildFiles (juce::File::findFiles, false, "*.wav"))
         if (cache.count (file.getFullPathName().toStdString()) == 0)
             return false;

@@ -18,6 +18,7 @@
 
 namespace
 {
+using lumbrant::test::indexCacheOnDisk;
 using lumbrant::test::ScopedTempHome;
 
 constexpr int idleTimeoutMs = 120000;
@@ -66,15 +67,6 @@ Library listOnDisk()
             library.removed.insert (removed->getStringAttribute ("path"));
     }
     return library;
-}
-
-QuorvelIndexCache::Map cacheOnDisk()
-{
-    juce::MemoryBlock data;
-    QuorvelAudioProcessor::libraryIndexFile().loadFileAsData (data);
-    QuorvelIndexCache::Map cache;
-    QuorvelIndexCache::parse ({ static_cast<const char*> (data.getData()), data.getSize() }, cache);
-    return cache;
 }
 
 int packIndex (QuorvelAudioProcessor& p, const juce::File& folder)
@@ -246,7 +238,7 @@ TEST (SharedLibraryStress, InstancesInOneHomeKeepEachOthersPacksAndIndexEntries)
             EXPECT_TRUE (lumbrant::test::fileBytes (lumbrant::test::dataFolder().getChildFile ("library.xml")) == before);
 
         // Every file an instance analysed stays in the cache.
-        const auto cache = cacheOnDisk();
+        const auto cache = indexCacheOnDisk();
         int entries = 0, entriesKept = 0;
         for (char name : indexed)
             for (const auto& file : home.folders[name].findChildFiles (juce::File::findFiles, false, "*.wav"))

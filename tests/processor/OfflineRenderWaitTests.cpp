@@ -73,6 +73,12 @@ void install (Processor& p, int lane, const Processor::PreparedSample& prepared)
     p.publishRender();
 }
 
+/** The two-bar tone loop of a 120 BPM file, rendered for the lane and committed. */
+void installToneLoop (Processor& p, int lane, const char* name = "top loop.wav")
+{
+    install (p, lane, preparedLoop (toneChannels(), rate, 2, 120.0, name));
+}
+
 bool logHolds (const juce::String& text)
 {
     return Processor::logFile().loadFileAsString().contains (text);
@@ -165,7 +171,7 @@ TEST (OfflineRenderWait, ATempoRampIsFollowedOnceItHolds)
     p->setNonRealtime (true);
     HostRun host (*p, rate, 110.0, 2, block);
     host.process (block);
-    install (*p, 8, preparedLoop (toneChannels(), rate, 2, 120.0, "top loop.wav"));
+    installToneLoop (*p, 8);
     host.process (block);
 
     const auto before = p->loopRenderAsked.load();
@@ -191,7 +197,7 @@ TEST (OfflineRenderWait, ASecondBounceAfterRealTimePlaybackAtAnotherTempoPlaysIt
     p->setNonRealtime (true);
     HostRun host (*p, rate, 110.0, 2, block);
     host.process (block);
-    install (*p, 8, preparedLoop (toneChannels(), rate, 2, 120.0, "top loop.wav"));
+    installToneLoop (*p, 8);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR (frequencyOf (host.process (block)), 440.0, 0.005 * 440.0);
 
@@ -237,7 +243,7 @@ TEST (OfflineRenderWait, ARampCostsAFewPassesAtAnyBlockSizeAndIsFollowedOnceItHo
             HostRun host (*p, rate, ramp.from, 2, size);
             host.process (size);
             for (const int lane : { 5, 8 })
-                install (*p, lane, preparedLoop (toneChannels(), rate, 2, 120.0, "loop.wav"));
+                installToneLoop (*p, lane, "loop.wav");
             host.process (size);
 
             const auto before = p->loopRenderAsked.load();
@@ -313,7 +319,7 @@ TEST (OfflineRenderWait, AWorkerThatNeverAnswersEndsTheWaitAtTheLimitOnce)
     auto p = processorWithIdleWorker();
     p->setNonRealtime (true);
     p->offlineRenderWaitLimitMs = 300;
-    install (*p, 8, preparedLoop (toneChannels(), rate, 2, 120.0, "top loop.wav")); // due once a tempo is told
+    installToneLoop (*p, 8); // due once a tempo is told
     HostRun host (*p, rate, 110.0, 2, block);
     {
         const Watchdog watchdog (std::chrono::seconds (20), "an offline block whose worker never answers");
@@ -349,7 +355,7 @@ TEST (OfflineRenderWait, AHostStoppingANewStateOrAGenerateEndAWaitAtOnce)
         auto p = processorWithIdleWorker();
         p->setNonRealtime (true);
         p->offlineRenderWaitLimitMs = 600000;
-        install (*p, 8, preparedLoop (toneChannels(), rate, 2, 120.0, "top loop.wav"));
+        installToneLoop (*p, 8);
         HostRun host (*p, rate, 110.0, 2, block);
         {
             const Watchdog watchdog (std::chrono::seconds (20), c.what);
@@ -375,8 +381,8 @@ TEST (OfflineRenderWaitStress, ABounceThroughChangesAndInterruptionsNeverHangs)
     p->setNonRealtime (true);
     HostRun host (*p, rate, 110.0, 2, 512);
     host.process (512);
-    install (*p, 5, preparedLoop (toneChannels(), rate, 2, 120.0, "bass loop.wav"));
-    install (*p, 8, preparedLoop (toneChannels(), rate, 2, 120.0, "top loop.wav"));
+    installToneLoop (*p, 5, "bass loop.wav");
+    installToneLoop (*p, 8);
 
     std::atomic<bool> done { false };
     {

@@ -146,6 +146,15 @@ bool makeFifo (const juce::File& file)
     return ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
 }
 
+QuorvelIndexCache::Map indexCacheOnDisk()
+{
+    juce::MemoryBlock data;
+    QuorvelAudioProcessor::libraryIndexFile().loadFileAsData (data);
+    QuorvelIndexCache::Map cache;
+    QuorvelIndexCache::parse ({ static_cast<const char*> (data.getData()), data.getSize() }, cache);
+    return cache;
+}
+
 std::map<juce::String, QuorvelAudioProcessor::LibraryEntry> libraryByPath (QuorvelAudioProcessor& processor)
 {
     std::map<juce::String, QuorvelAudioProcessor::LibraryEntry> entries;

@@ -9,6 +9,7 @@
 // Threads: the makers run on the test thread. waitForLibraryIdle polls the
 // processor's atomics only.
 
+#include "library/IndexCache.h"
 #include "processor/PluginProcessor.h"
 #include "support/CategorySignals.h"
 
@@ -60,6 +61,9 @@ bool makeSymlink (const juce::String& target, const juce::File& link);
 /** A named pipe at `file` (nothing ever writes to it: opening it to read
     would wait for ever). */
 bool makeFifo (const juce::File& file);
+
+/** The index cache as "library_index.txt" holds it now (empty when missing). */
+QuorvelIndexCache::Map indexCacheOnDisk();
 
 /** The library's entries by full path, copied under the lane lock. */
 std::map<juce::String, QuorvelAudioProcessor::LibraryEntry> libraryByPath (QuorvelAudioProcessor& processor);

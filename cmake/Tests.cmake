@@ -51,7 +51,10 @@ function(lumbrant_add_test_folder folder)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         TEST_FILTER "${arg_WINDOW_TESTS}"
-        PROPERTIES TIMEOUT 600 LABELS "${folder}" RESOURCE_LOCK display)
+        # The window tests take the one display in turn: started first, they run
+        # one after another while the other tests share the remaining cores,
+        # instead of trailing alone at the end of the run.
+        PROPERTIES TIMEOUT 600 LABELS "${folder}" RESOURCE_LOCK display COST 1000)
     if(NOT arg_WINDOW_TESTS STREQUAL "*")
         gtest_discover_tests(${target}
             DISCOVERY_MODE PRE_TEST

@@ -41,6 +41,21 @@ target_precompile_headers(Lumbrant PRIVATE
 file(GLOB LUMBRANT_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.mm")
 set_source_files_properties(${LUMBRANT_JUCE_MODULE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
+# Our sources compile eight to a unit: the engine is built three times on every
+# test run (release and two sanitizers), and most of a small file's compile is
+# loading the precompiled JUCE headers, so batching halves the engine's build.
+# A name private to a file therefore must not repeat another file's in the same
+# namespace (helpers two files need live in a header). JUCE's module sources
+# stay one unit each, as JUCE requires, and so do the two sources that bring a
+# whole namespace in with a using-directive, which would reach the files after
+# them in a unit. Sources with definitions of their own (the support address,
+# the update server) are kept apart by CMake itself.
+set_source_files_properties(${LUMBRANT_JUCE_MODULE_SOURCES}
+    "${CMAKE_SOURCE_DIR}/src/editor/Overlays.cpp"
+    "${CMAKE_SOURCE_DIR}/src/editor/art/MascotPainting.cpp"
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_target_properties(Lumbrant PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+
 target_compile_definitions(Lumbrant
     PUBLIC
         JUCE_WEB_BROWSER=0

@@ -8,6 +8,12 @@
 
 namespace QuorvelAnalysisMath
 {
+constexpr double pi = 3.14159265358979323846;
+
+/** Floats a hot dot product sums apart (one AVX register), so the compiler
+    vectorises it. */
+constexpr int laneWidth = 8;
+
 /** Truncates toward zero like a C cast, but saturates instead of overflowing
     for huge or non-finite values (NaN gives 0). */
 inline int truncToInt (double x) noexcept

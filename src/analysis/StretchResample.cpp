@@ -1,6 +1,7 @@
 // Windowed-sinc resampling of a whole loop (see Stretch.h for threads).
 
 #include "analysis/AbortFlag.h"
+#include "analysis/AnalysisMath.h"
 #include "analysis/Stretch.h"
 #include "analysis/StretchResample.h"
 
@@ -11,10 +12,11 @@ namespace QuorvelStretch
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using QuorvelAnalysisMath::laneWidth;
+using QuorvelAnalysisMath::pi;
+
 constexpr int phaseCount = 512;    // kernel table rows between two input samples
 constexpr int abortInterval = 2048; // output samples between two abort tests
-constexpr int laneWidth = 8;        // partial sums kept apart so the dot product vectorises
 
 double sinc (double x)
 {

@@ -2,6 +2,7 @@
 // and its similarity search (see Stretch.h for threads).
 
 #include "analysis/AbortFlag.h"
+#include "analysis/AnalysisMath.h"
 #include "analysis/Stretch.h"
 
 #include <algorithm>
@@ -14,7 +15,9 @@ namespace QuorvelStretch
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using QuorvelAnalysisMath::laneWidth;
+using QuorvelAnalysisMath::pi;
+
 constexpr int hop = 1024;          // output samples between frame centres
 constexpr int windowLength = 2048; // samples per frame; two Hann windows at this hop sum to 1
 constexpr int padding = 8192;      // samples of circular extension on each side of the input
@@ -24,7 +27,6 @@ constexpr int padding = 8192;      // samples of circular extension on each side
 constexpr int searchReach = 2048;
 constexpr double referenceDrift = 0.3; // seconds the reference may trail or lead the map by
 constexpr int abortEvery = 8;      // frames between two abort tests (8192 output samples)
-constexpr int laneWidth = 8;       // partial sums kept apart so the dot products vectorise
 
 // The similarity search's sums run on eight floats at a time. Its two hot
 // loops are compiled twice, for machines with AVX2 and for any x86-64, and the

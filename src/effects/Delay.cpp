@@ -31,14 +31,6 @@ inline double filterLine (double in, double* state, double w, double v) noexcept
     c = flushTiny (c + (b - c) * v);
     return softLimit (b - c);
 }
-
-double cutCoefficient (double hz, double sampleRate) noexcept
-{
-    double f = std::min (hz, 0.45 * sampleRate);
-    if (! (f > 1.0))
-        f = 1.0;
-    return 1.0 - std::exp (-twoPi * f / sampleRate);
-}
 } // namespace
 
 void DelayState::prepare (double rate)

@@ -84,6 +84,22 @@ inline int truncatedWithin (double x, int lo, int hi) noexcept
     return x < (double) hi ? (int) x : hi;
 }
 
+/** Coefficient of a one-pole low-pass at `hz`, kept between 1 Hz and 0.45 times
+    the sample rate; not a number gives 1 Hz. */
+inline double cutCoefficient (double hz, double sampleRate) noexcept
+{
+    double f = std::min (hz, 0.45 * sampleRate);
+    if (! (f > 1.0))
+        f = 1.0;
+    return 1.0 - std::exp (-twoPi * f / sampleRate);
+}
+
+/** value, or `fallback` when it is not a number or infinite. */
+inline float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+
 /** Coefficient of a one-pole smoother with time constant `seconds`. */
 inline double smoothingPole (double seconds, double sampleRate) noexcept
 {

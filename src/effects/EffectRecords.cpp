@@ -1,18 +1,15 @@
 #include "effects/EffectRecords.h"
 
+#include "effects/DspCommon.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
-
 float clampFinite (float value, float lo, float hi, float fallback) noexcept
 {
-    return std::clamp (finiteOr (value, fallback), lo, hi);
+    return std::clamp (QuorvelFx::finiteOr (value, fallback), lo, hi);
 }
 } // namespace
 

@@ -27,6 +27,12 @@ namespace QuorvelEq
 {
 enum BandType : int { lowCut = 0, lowShelf = 1, bell = 2, notch = 3, highShelf = 4, highCut = 5 };
 
+/** Whether a band of this type boosts or cuts by its gain (the others ignore it). */
+inline bool hasGain (int type) noexcept
+{
+    return type == lowShelf || type == bell || type == highShelf;
+}
+
 /** One equaliser band. Slope codes 0, 1, 2 are 12, 24 and 48 dB per octave and
     matter to the cut types only. */
 struct Band

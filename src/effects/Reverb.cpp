@@ -28,11 +28,6 @@ inline void hadamard8 (double* y) noexcept
                 y[j + span] = a - b;
             }
 }
-
-double cutCoefficient (double hz, double sampleRate) noexcept
-{
-    return 1.0 - std::exp (-twoPi * std::max (std::min (hz, 0.45 * sampleRate), 1.0) / sampleRate);
-}
 } // namespace
 
 void ReverbState::prepare (double rate)

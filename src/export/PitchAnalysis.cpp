@@ -9,7 +9,8 @@ namespace QuorvelMidiTx
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using QuorvelAnalysisMath::pi;
+
 constexpr int yinWindow = 512;
 constexpr int chordFrame = 8192;
 constexpr int chordHop = 2048;

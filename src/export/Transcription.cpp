@@ -18,9 +18,9 @@ namespace QuorvelMidiTx
 {
 namespace
 {
+using QuorvelAnalysisMath::pi;
 using QuorvelAnalysisMath::truncToInt;
 
-constexpr double pi = 3.14159265358979323846;
 constexpr int hop = 128;
 constexpr int frameSize = 1024;
 constexpr int frameOrder = 10;

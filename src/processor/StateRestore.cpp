@@ -19,6 +19,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateAudioText.h"
 #include "processor/StateContainer.h"
+#include "processor/StateLimits.h"
 
 #include "analysis/RegularFile.h"
 #include "library/SampleCategory.h"
@@ -36,8 +37,6 @@ using Xml = juce::XmlElement;
 
 constexpr int tuneElementLimit = 64;             // lane elements applied per restore
 constexpr size_t editOpLimit = 4096;             // logged edits kept per lane
-constexpr int64_t editedAudioSampleLimit = 16777216; // samples (frames x channels)
-constexpr int64_t clipSampleLimit = 4194304;
 constexpr double slipLimit = 16.0;               // lengths; keeps the shift in frames far from overflow
 const std::array<int, Processor::laneCount> defaultRowOrder { { 0, 5, 2, 1, 3, 4, 6, 7, 8 } };
 
@@ -255,7 +254,7 @@ LaneContent readLaneContent (Processor& p, const Document& d, const Xml& tune, i
             // from elsewhere), so this log cannot bound its level: it is refused
             // only when damaged or not a number. Its edit stays, without it.
             auto clip = readAudio (d, *e, "clip", "clipCrc", readInt (*e, "clipChannels", 0),
-                                   readInt (*e, "clipFrames", 0), clipSampleLimit);
+                                   readInt (*e, "clipFrames", 0), QuorvelStateLimits::clipSamples);
             if (clip.refusal.isNotEmpty() && refusedClips++ == 0)
                 firstClipRefusal = "edit " + juce::String ((int) content.ops.size()) + ": " + clip.refusal;
             op.clip = std::move (clip.audio);
@@ -278,7 +277,7 @@ LaneContent readLaneContent (Processor& p, const Document& d, const Xml& tune, i
     {
         content.editedElement = e;
         auto edited = readAudio (d, *e, "data", "dataCrc", readInt (*e, "channels", 0), readInt (*e, "frames", 0),
-                                 editedAudioSampleLimit);
+                                 QuorvelStateLimits::editedAudioSamples);
         const double ceiling = edited.audio != nullptr ? loudestStage (content.ops, baseAudioCeiling) : 0.0;
         if (edited.audio != nullptr && ! (edited.peak <= ceiling))
         {

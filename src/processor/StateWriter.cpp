@@ -13,6 +13,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateAudioText.h"
 #include "processor/StateContainer.h"
+#include "processor/StateLimits.h"
 #include "processor/StateNumberText.h"
 
 #include <algorithm>
@@ -24,9 +25,6 @@ namespace
 {
 using BufferPtr = QuorvelAudioProcessor::BufferPtr;
 using Lane = QuorvelAudioProcessor::SampleChannel;
-
-constexpr int64_t editedAudioSampleLimit = 16777216; // samples (frames x channels) of EDITED_AUDIO
-constexpr int64_t clipSampleLimit = 4194304;         // samples of one stored edit clip
 
 /** Audio waiting for its text: written where its empty attribute stands. */
 struct Payload
@@ -139,7 +137,7 @@ bool keepsEditedAudio (const Lane& lane)
     const bool differs = lane.unedited == nullptr || lane.unedited != lane.current || ! lane.cuts.empty();
     const int channels = lane.current->getNumChannels();
     const int64_t frames = lane.current->getNumSamples();
-    return differs && frames > 0 && (channels == 1 || channels == 2) && frames * channels <= editedAudioSampleLimit;
+    return differs && frames > 0 && (channels == 1 || channels == 2) && frames * channels <= QuorvelStateLimits::editedAudioSamples;
 }
 
 void writeEditLog (juce::XmlElement& tune, const Lane& lane, int laneIndex, std::vector<Payload>& payloads)
@@ -168,7 +166,7 @@ void writeEditLog (juce::XmlElement& tune, const Lane& lane, int laneIndex, std:
             continue;
         const int channels = op.clip->getNumChannels();
         const int64_t frames = op.clip->getNumSamples();
-        if (channels > 2 || frames * channels > clipSampleLimit)
+        if (channels > 2 || frames * channels > QuorvelStateLimits::clipSamples)
             continue;
 
         e.setAttribute ("clipFrames", (int) frames);

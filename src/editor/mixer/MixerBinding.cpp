@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "processor/LaneAccess.h"
 
 // The mixer's bridge to the rows: every callback lands where the same change
 // made on the row lands (its knobs, toggles and buttons, the MASTER dial, the
@@ -12,11 +13,6 @@ namespace
 bool isRow (int strip) noexcept
 {
     return strip >= 0 && strip < QuorvelAudioProcessorEditor::rowCount;
-}
-
-bool isLane (int lane) noexcept
-{
-    return lane >= 0 && lane < QuorvelAudioProcessor::laneCount;
 }
 } // namespace
 
@@ -94,7 +90,7 @@ QuorvelMixer::Bridge QuorvelAudioProcessorEditor::makeMixerBridge()
         }
         else if (strip == master)
             p.masterPeakHold.store (0.0f);
-        else if (isRow (strip) && isLane (lane))
+        else if (isRow (strip) && QuorvelLaneAccess::isLane (lane))
             p.lanePeaks[(size_t) lane].store (0.0f);
     };
     b.isHeld = [this] (int strip) { return isRow (strip) && channels[(size_t) strip].holdToggle.getToggleState(); };

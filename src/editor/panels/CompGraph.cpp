@@ -2,6 +2,7 @@
 #include "editor/widgets/OnScreen.h"
 
 #include "editor/widgets/CaptionFit.h"
+#include "effects/DspCommon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +10,6 @@
 namespace
 {
 constexpr float floorDb = -60.0f;
-
-/** A meter reading, with anything that is not a number read as `fallback`. */
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
 } // namespace
 
 QuorvelCompGraph::QuorvelCompGraph (QuorvelAudioProcessor& p, std::function<int()> channel)
@@ -97,8 +92,8 @@ void QuorvelCompGraph::timerCallback()
     float level = floorDb, reduction = 0.0f;
     if (lane >= 0 && lane < QuorvelAudioProcessor::laneCount)
     {
-        level = std::max (floorDb, finiteOr (processor.compLevel[(size_t) lane].load(), floorDb));
-        reduction = std::min (0.0f, finiteOr (processor.compGainReduction[(size_t) lane].load(), 0.0f));
+        level = std::max (floorDb, QuorvelFx::finiteOr (processor.compLevel[(size_t) lane].load(), floorDb));
+        reduction = std::min (0.0f, QuorvelFx::finiteOr (processor.compGainReduction[(size_t) lane].load(), 0.0f));
     }
     const auto previous = (size_t) ((writeIndex + historySize - 1) % historySize);
     sameRun = level == levels[previous] && reduction == reductions[previous] ? std::min (sameRun + 1, historySize) : 0;

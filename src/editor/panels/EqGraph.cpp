@@ -14,18 +14,14 @@
 
 namespace
 {
-const juce::Colour lightText (0xfff0e8ff), labelText (0xddb49ce0), gridLine (0x33c9b6f2);
+using QuorvelSkin::lightText;
+const juce::Colour labelText (0xddb49ce0), gridLine (0x33c9b6f2);
 constexpr double logRange = 6.907755278982137; // ln 1000: 20 Hz .. 20 kHz
 constexpr float nodeReach = 14.0f;
 
 float clamp01 (double v) noexcept
 {
     return (float) std::clamp (v, 0.0, 1.0);
-}
-
-bool hasGain (int type) noexcept
-{
-    return type == QuorvelEq::lowShelf || type == QuorvelEq::bell || type == QuorvelEq::highShelf;
 }
 } // namespace
 
@@ -79,7 +75,7 @@ std::array<QuorvelEq::Sections, QuorvelEq::bandCount> QuorvelEqPanel::designAll 
 double QuorvelEqPanel::nodeLevel (int band, const QuorvelEq::Sections& design, double sampleRate) const
 {
     const auto& b = bands[(size_t) band];
-    if (hasGain (b.type))
+    if (QuorvelEq::hasGain (b.type))
         return b.gain;
     if (b.type == QuorvelEq::notch)
         return 0.0;
@@ -347,7 +343,7 @@ void QuorvelEqPanel::mouseDrag (const juce::MouseEvent& e)
     const auto a = graphArea;
     auto& b = bands[(size_t) selectedBand];
     b.freq = (float) frequencyAt (std::clamp (e.position.x, a.getX(), a.getRight()), a);
-    if (hasGain (b.type))
+    if (QuorvelEq::hasGain (b.type))
         b.gain = scale * (1.0f - 2.0f * clamp01 (a.getHeight() > 0.0f ? (e.position.y - a.getY()) / a.getHeight() : 0.0f));
     else
         b.q = std::clamp (dragStartQ * std::pow (2.0f, (dragStartY - e.position.y) / 28.0f), 0.2f, 10.0f);

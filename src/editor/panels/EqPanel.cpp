@@ -12,7 +12,8 @@
 
 namespace
 {
-const juce::Colour darkButton (0xff160c24), lightText (0xfff0e8ff), amber (0xffffb21f);
+using QuorvelSkin::lightText;
+const juce::Colour darkButton (0xff160c24), amber (0xffffb21f);
 
 const char* const setTooltips[QuorvelEq::setCount] = {
     "Whole EQ on both channels",
@@ -34,11 +35,6 @@ bool isCut (int type) noexcept
     return type == QuorvelEq::lowCut || type == QuorvelEq::highCut;
 }
 
-bool hasGain (int type) noexcept
-{
-    return type == QuorvelEq::lowShelf || type == QuorvelEq::bell || type == QuorvelEq::highShelf;
-}
-
 /** Whether a set changes anything: a band that is on and boosts or cuts, a notch,
     a high cut, or a low cut (the first band's only away from its resting 30 Hz). */
 bool setInUse (const QuorvelEq::BandSet& set)
@@ -48,7 +44,7 @@ bool setInUse (const QuorvelEq::BandSet& set)
         const auto& b = set[i];
         if (! b.on)
             continue;
-        if (hasGain (b.type) ? std::abs (b.gain) >= 0.01f : b.type != QuorvelEq::lowCut)
+        if (QuorvelEq::hasGain (b.type) ? std::abs (b.gain) >= 0.01f : b.type != QuorvelEq::lowCut)
             return true;
         if (b.type == QuorvelEq::lowCut && (i != 0 || b.freq != 30.0f))
             return true;
@@ -351,8 +347,8 @@ void QuorvelEqPanel::syncKnobs()
 
     steepnessBox.setSelectedId (band.slope + 1, juce::dontSendNotification);
     steepnessBox.setVisible (isCut (band.type));
-    gainKnob.setEnabled (hasGain (band.type));
-    gainKnob.setAlpha (hasGain (band.type) ? 1.0f : 0.35f);
+    gainKnob.setEnabled (QuorvelEq::hasGain (band.type));
+    gainKnob.setAlpha (QuorvelEq::hasGain (band.type) ? 1.0f : 0.35f);
 
     const auto defaults = QuorvelEq::defaultBandSet();
     const auto& home = defaults[(size_t) selectedBand];

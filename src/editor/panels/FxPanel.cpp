@@ -1,5 +1,7 @@
 #include "editor/panels/FxPanel.h"
 
+#include "processor/LaneAccess.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,11 +23,6 @@ bool sameRecord (const QuorvelFx::Params& a, const QuorvelFx::Params& b) noexcep
 float finiteOrZero (float value) noexcept
 {
     return std::isfinite (value) ? value : 0.0f;
-}
-
-bool isLane (int lane) noexcept
-{
-    return lane >= 0 && lane < QuorvelAudioProcessor::laneCount;
 }
 
 void colourButton (juce::TextButton& b, juce::uint32 background, juce::uint32 text)
@@ -482,7 +479,7 @@ void QuorvelFxPanel::paint (juce::Graphics& g)
 void QuorvelFxPanel::paintStereoMeter (juce::Graphics& g, int lane)
 {
     float c = 0.0f, mono = 0.0f, fix = 0.0f, flipped = 0.0f;
-    if (isLane (lane))
+    if (QuorvelLaneAccess::isLane (lane))
     {
         const auto& meters = processor.stereoMeters[(size_t) lane];
         c = std::clamp (finiteOrZero (meters[0].load()), -1.0f, 1.0f);
@@ -519,7 +516,7 @@ juce::String QuorvelFxPanel::reductionText (float reductionDb)
 
 void QuorvelFxPanel::paintReductionBar (juce::Graphics& g, int lane)
 {
-    const float reductionDb = isLane (lane) ? finiteOrZero (processor.compGainReduction[(size_t) lane].load()) : 0.0f;
+    const float reductionDb = QuorvelLaneAccess::isLane (lane) ? finiteOrZero (processor.compGainReduction[(size_t) lane].load()) : 0.0f;
     const float gr = std::clamp (-reductionDb, 0.0f, 24.0f);
 
     g.setColour (juce::Colour (0xff0f0917));

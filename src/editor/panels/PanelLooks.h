@@ -18,6 +18,9 @@
 
 namespace QuorvelSkin
 {
+/** The panels' light text and markings. */
+inline const juce::Colour lightText { 0xfff0e8ff };
+
 /** Paints a panel background into `bounds`: a dark violet gradient, an outer
     border and an inner border in the panel's accent. */
 void paintPanel (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius, juce::Colour accent);

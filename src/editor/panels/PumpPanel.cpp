@@ -7,7 +7,7 @@
 
 namespace
 {
-const juce::Colour lightText (0xfff0e8ff);
+using QuorvelSkin::lightText;
 
 // Source-box rows 2..10 in the rows' default screen order, with their lanes.
 const int visualLanes[9] = { 0, 5, 2, 1, 3, 4, 6, 7, 8 };

@@ -8,7 +8,8 @@
 
 namespace
 {
-const juce::Colour lightText (0xfff0e8ff), accent (0xffff287b);
+using QuorvelSkin::lightText;
+const juce::Colour accent (0xffff287b);
 
 struct KnobSetting
 {

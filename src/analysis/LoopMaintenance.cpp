@@ -82,6 +82,14 @@ bool QuorvelAudioProcessor::loopRenderDueUnderLock (int lane) const
         || loopBpmNeedsRender (l.fileBpm, hostBpm.load(), hostTempoKnown.load(), l.loopRenderedBpm);
 }
 
+bool QuorvelAudioProcessor::anyLoopRenderDueUnderLock() const
+{
+    for (int i = 0; i < laneCount; ++i)
+        if (loopRenderDueUnderLock (i))
+            return true;
+    return false;
+}
+
 void QuorvelAudioProcessor::maintainLoopRender()
 {
     for (int i = 0; i < laneCount; ++i)

@@ -2,6 +2,7 @@
 
 #include "editor/EditorClock.h"
 #include "editor/widgets/OnScreen.h"
+#include "effects/DspCommon.h"
 
 // The 30 Hz poll. The processor never pushes anything to the window: each tick
 // compares the processor's counters with what the window handled last, copies
@@ -13,19 +14,14 @@
 namespace
 {
 /** Meter reads: a non-finite value (a misbehaving lane) counts as silence. */
-float finite (float v) noexcept
-{
-    return std::isfinite (v) ? v : 0.0f;
-}
-
 float readMeter (const std::atomic<float>& a) noexcept
 {
-    return finite (a.load (std::memory_order_relaxed));
+    return QuorvelFx::finiteOr (a.load (std::memory_order_relaxed), 0.0f);
 }
 
 float takePeak (std::atomic<float>& a) noexcept
 {
-    return finite (a.exchange (0.0f, std::memory_order_relaxed));
+    return QuorvelFx::finiteOr (a.exchange (0.0f, std::memory_order_relaxed), 0.0f);
 }
 
 bool held (const juce::Component& c)
@@ -114,7 +110,7 @@ void QuorvelAudioProcessorEditor::timerCallback()
     fxStrip.refresh();
     styleModeButtons();
 
-    const float swing = 100.0f * finite (p.swing.load());
+    const float swing = 100.0f * QuorvelFx::finiteOr (p.swing.load(), 0.0f);
     if (! held (swingSlider) && std::abs (swingSlider.getValue() - swing) > 0.5)
         swingSlider.setValue (swing, juce::dontSendNotification);
 
@@ -182,13 +178,13 @@ void QuorvelAudioProcessorEditor::pollKnobsAndToggles()
         auto& c = row (r);
         if (! held (c.volumeKnob))
         {
-            const float position = gainToKnobPosition (finite (processorRef.getSampleVolume (lane)));
+            const float position = gainToKnobPosition (QuorvelFx::finiteOr (processorRef.getSampleVolume (lane), 0.0f));
             if (std::abs (c.volumeKnob.getValue() - position) > 0.004)
                 c.volumeKnob.setValue (position, juce::dontSendNotification);
         }
         if (! held (c.panKnob))
         {
-            const float pan = finite (processorRef.getChannelPan (lane));
+            const float pan = QuorvelFx::finiteOr (processorRef.getChannelPan (lane), 0.0f);
             if (std::abs (c.panKnob.getValue() - pan) > 0.01)
                 c.panKnob.setValue (pan, juce::dontSendNotification);
         }

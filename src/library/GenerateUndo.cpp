@@ -219,9 +219,8 @@ void QuorvelAudioProcessor::restoreSnapshot (const GenSnapshot& entry)
     // whose file stayed keeps its old render, and a held lane's render was made
     // for the swing before the one restored: any may now be due until the loop
     // re-render pass brings it over. The pass's own test decides.
-    for (int i = 0; i < laneCount; ++i)
-        if (loopRenderDueUnderLock (i))
-            loopRenderPending.store (true);
+    if (anyLoopRenderDueUnderLock())
+        loopRenderPending.store (true);
     publishRender();
 
     // This is the generation worker itself, which tests `loopRenderPending` before

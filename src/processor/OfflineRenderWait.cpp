@@ -61,8 +61,7 @@ void QuorvelAudioProcessor::awaitLoopRenders (int blockSamples)
     bool due = false;
     {
         const juce::ScopedLock lock (laneLock);
-        for (int l = 0; l < laneCount && ! due; ++l)
-            due = loopRenderDueUnderLock (l);
+        due = anyLoopRenderDueUnderLock();
     }
     // A lane whose render cannot be made stays due: once a pass has tried it for
     // this tempo and swing and nothing was installed since, asking again would only

@@ -751,6 +751,8 @@ public:
     /** The lane holds a loop whose render no longer fits its tempo, swing or
         semitones. Lock held. */
     bool loopRenderDueUnderLock (int lane) const;
+    /** loopRenderDueUnderLock of any lane. Lock held. */
+    bool anyLoopRenderDueUnderLock() const;
     /** Test seam, set while no pass runs: told the lane after each re-render,
         before the pass takes the lane lock again to install it. */
     std::function<void (int lane)> loopRenderObserver;

@@ -137,7 +137,8 @@ bool keepsEditedAudio (const Lane& lane)
     const bool differs = lane.unedited == nullptr || lane.unedited != lane.current || ! lane.cuts.empty();
     const int channels = lane.current->getNumChannels();
     const int64_t frames = lane.current->getNumSamples();
-    return differs && frames > 0 && (channels == 1 || channels == 2) && frames * channels <= QuorvelStateLimits::editedAudioSamples;
+    return differs && frames > 0 && (channels == 1 || channels == 2)
+           && frames * channels <= QuorvelStateLimits::editedAudioSamples;
 }
 
 void writeEditLog (juce::XmlElement& tune, const Lane& lane, int laneIndex, std::vector<Payload>& payloads)

@@ -1,5 +1,7 @@
 #include "editor/art/RubberHose.h"
 
+#include "effects/DspCommon.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,10 +24,7 @@ const std::array<Personality, 9> personalities { {
     { { 0.65f, 0.65f, 0.75f, 0.45f, 0, 0, 0, 0, 0.9f, 0.7f, 0.4f, 0.5f, 0.5f, 170, 8.5f, 0 }, "TOP LOOP" },
 } };
 
-float finiteOr (float v, float fallback) noexcept
-{
-    return std::isfinite (v) ? v : fallback;
-}
+using QuorvelFx::finiteOr;
 
 /** A misbehaving lane must not poison the followers: non-finite reads count as 0. */
 ChannelAnimationAnalysis sanitised (const ChannelAnimationAnalysis& a) noexcept

@@ -1,5 +1,6 @@
 #include "editor/panels/FxPanel.h"
 
+#include "effects/DspCommon.h"
 #include "processor/LaneAccess.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ bool sameRecord (const QuorvelFx::Params& a, const QuorvelFx::Params& b) noexcep
         if (a.v[i] != b.v[i])
             return false;
     return true;
-}
-
-float finiteOrZero (float value) noexcept
-{
-    return std::isfinite (value) ? value : 0.0f;
 }
 
 void colourButton (juce::TextButton& b, juce::uint32 background, juce::uint32 text)
@@ -482,10 +478,10 @@ void QuorvelFxPanel::paintStereoMeter (juce::Graphics& g, int lane)
     if (QuorvelLaneAccess::isLane (lane))
     {
         const auto& meters = processor.stereoMeters[(size_t) lane];
-        c = std::clamp (finiteOrZero (meters[0].load()), -1.0f, 1.0f);
-        mono = finiteOrZero (meters[1].load());
-        fix = finiteOrZero (meters[2].load());
-        flipped = finiteOrZero (meters[3].load());
+        c = std::clamp (QuorvelFx::finiteOr (meters[0].load(), 0.0f), -1.0f, 1.0f);
+        mono = QuorvelFx::finiteOr (meters[1].load(), 0.0f);
+        fix = QuorvelFx::finiteOr (meters[2].load(), 0.0f);
+        flipped = QuorvelFx::finiteOr (meters[3].load(), 0.0f);
     }
 
     const auto area = meterArea.toFloat();
@@ -511,12 +507,14 @@ void QuorvelFxPanel::paintStereoMeter (juce::Graphics& g, int lane)
 
 juce::String QuorvelFxPanel::reductionText (float reductionDb)
 {
-    return "GR " + juce::String (std::clamp (-finiteOrZero (reductionDb), 0.0f, 24.0f), 1) + " dB";
+    return "GR " + juce::String (std::clamp (-QuorvelFx::finiteOr (reductionDb, 0.0f), 0.0f, 24.0f), 1) + " dB";
 }
 
 void QuorvelFxPanel::paintReductionBar (juce::Graphics& g, int lane)
 {
-    const float reductionDb = QuorvelLaneAccess::isLane (lane) ? finiteOrZero (processor.compGainReduction[(size_t) lane].load()) : 0.0f;
+    const float reductionDb = QuorvelLaneAccess::isLane (lane)
+                                  ? QuorvelFx::finiteOr (processor.compGainReduction[(size_t) lane].load(), 0.0f)
+                                  : 0.0f;
     const float gr = std::clamp (-reductionDb, 0.0f, 24.0f);
 
     g.setColour (juce::Colour (0xff0f0917));

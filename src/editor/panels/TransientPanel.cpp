@@ -2,6 +2,7 @@
 
 #include "editor/EditorClock.h"
 #include "editor/widgets/BufferedPicture.h"
+#include "effects/DspCommon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +38,7 @@ constexpr float ceilingOff = -0.001f; // CEILING at or above this is "OFF"
 /** A meter read from the audio thread; anything not finite counts as 0 dB. */
 float meterDb (const std::atomic<float>& meter) noexcept
 {
-    const float v = meter.load (std::memory_order_relaxed);
-    return std::isfinite (v) ? v : 0.0f;
+    return QuorvelFx::finiteOr (meter.load (std::memory_order_relaxed), 0.0f);
 }
 
 bool sameRecord (const QuorvelTransient::Params& a, const QuorvelTransient::Params& b) noexcept
